@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test, then a headless smoke run of the real programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+scripts/build.sh
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)")
+
+# Smoke run: the handler and the message tool start, answer and end without a display.
+export QT_QPA_PLATFORM=offscreen
+smoke=$(mktemp -d)
+trap 'rm -rf "$smoke"' EXIT
+"$build_dir/bin/tavl-mirn-handler" --version
+"$build_dir/bin/tavl-mirn-handler" --help >/dev/null
+mkdir -m 0700 "$smoke/bus"
+VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" register VYX_TAVL_Launch_Pgm_Restore >/dev/null
+VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" list >/dev/null
+echo "smoke run passed"

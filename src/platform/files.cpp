@@ -1,0 +1,34 @@
+#include "files.h"
+
+#include "ascii.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+QString ResolveFamilyFile(const QString& folder, const QString& name) {
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QString asGiven = folder.isEmpty() ? name : dir.filePath(name);
+    if (name.isEmpty() || QFileInfo::exists(asGiven))
+        return asGiven;
+    const QStringList entries = dir.entryList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (AsciiEqualsIgnoreCase(entry, name))
+            return folder.isEmpty() ? entry : dir.filePath(entry);
+    }
+    return asGiven;
+}
+
+QString ResolveFamilyFile(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return ResolveFamilyFile(QString(), path);
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString resolved = ResolveFamilyFile(folder, path.mid(slash + 1));
+    // Keep the caller's spelling of the folder part.
+    return path.left(slash + 1) + resolved.mid(resolved.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace platform

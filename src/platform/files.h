@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The family spells its file names in several letter cases ("TAVL.INI", "Tavl.ini"): the
+// path of the existing file in that folder whose name matches without regard to ASCII letter
+// case; the path as given when none exists (a new file gets the spelling given).
+QString ResolveFamilyFile(const QString& path);
+
+// Same, for a name inside a folder.
+QString ResolveFamilyFile(const QString& folder, const QString& name);
+
+} // namespace platform
