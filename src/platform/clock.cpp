@@ -22,13 +22,7 @@ IClock& Clock() {
     return GCurrentClock ? *GCurrentClock : TheSystemClock();
 }
 
-ScopedClock::ScopedClock(IClock& clock) : FPrevious(GCurrentClock) {
-    GCurrentClock = &clock;
-}
-
-ScopedClock::~ScopedClock() {
-    GCurrentClock = FPrevious;
-}
+ScopedClock::ScopedClock(IClock& clock) : ScopedOverride(GCurrentClock, clock) {}
 
 quint32 SystemClock::TickCount() const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

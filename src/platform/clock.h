@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seam.h"
+
 #include <QDateTime>
 #include <QtGlobal>
 
@@ -26,15 +28,9 @@ public:
 IClock& Clock();
 
 // Installs a clock for the life of the object (tests), then puts the previous one back.
-class ScopedClock {
+class ScopedClock : public ScopedOverride<IClock> {
 public:
     explicit ScopedClock(IClock& clock);
-    ~ScopedClock();
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-    IClock* FPrevious;
 };
 
 // The real clock: the steady clock for ticks, the event dispatcher for the wait.

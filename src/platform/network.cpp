@@ -83,12 +83,7 @@ INetworkState& NetworkState() {
     return GCurrentNetworkState ? *GCurrentNetworkState : linuxState;
 }
 
-ScopedNetworkState::ScopedNetworkState(INetworkState& state) : FPrevious(GCurrentNetworkState) {
-    GCurrentNetworkState = &state;
-}
-
-ScopedNetworkState::~ScopedNetworkState() {
-    GCurrentNetworkState = FPrevious;
-}
+ScopedNetworkState::ScopedNetworkState(INetworkState& state)
+    : ScopedOverride(GCurrentNetworkState, state) {}
 
 } // namespace platform

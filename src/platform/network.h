@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seam.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,15 +34,9 @@ bool HasConnectedDefaultRoute(const QString& routeTable,
 // The state that everything uses: the Linux one unless a test installed another.
 INetworkState& NetworkState();
 
-class ScopedNetworkState {
+class ScopedNetworkState : public ScopedOverride<INetworkState> {
 public:
     explicit ScopedNetworkState(INetworkState& state);
-    ~ScopedNetworkState();
-    ScopedNetworkState(const ScopedNetworkState&) = delete;
-    ScopedNetworkState& operator=(const ScopedNetworkState&) = delete;
-
-private:
-    INetworkState* FPrevious;
 };
 
 } // namespace platform

@@ -31,13 +31,7 @@ IUserInterface& UserInterface() {
     return GCurrentUi ? *GCurrentUi : TheConsoleUi();
 }
 
-ScopedUserInterface::ScopedUserInterface(IUserInterface& ui) : FPrevious(GCurrentUi) {
-    GCurrentUi = &ui;
-}
-
-ScopedUserInterface::~ScopedUserInterface() {
-    GCurrentUi = FPrevious;
-}
+ScopedUserInterface::ScopedUserInterface(IUserInterface& ui) : ScopedOverride(GCurrentUi, ui) {}
 
 CursorGuard::CursorGuard(IUserInterface::Cursor cursor) {
     UserInterface().SetCursor(cursor);

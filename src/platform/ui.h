@@ -1,5 +1,7 @@
 #pragma once
 
+#include "seam.h"
+
 #include <QString>
 
 namespace platform {
@@ -37,15 +39,9 @@ public:
 IUserInterface& UserInterface();
 
 // Installs an implementation for the life of the object, then puts the previous one back.
-class ScopedUserInterface {
+class ScopedUserInterface : public ScopedOverride<IUserInterface> {
 public:
     explicit ScopedUserInterface(IUserInterface& ui);
-    ~ScopedUserInterface();
-    ScopedUserInterface(const ScopedUserInterface&) = delete;
-    ScopedUserInterface& operator=(const ScopedUserInterface&) = delete;
-
-private:
-    IUserInterface* FPrevious;
 };
 
 // Sets a cursor and restores the previous one when it goes, also on an exception.
