@@ -1,8 +1,17 @@
-#include <QCoreApplication>
+#include "config/JexGLB.h"
+#include "data/JexDb_.h"
+#include "platform/bus.h"
+#include "platform/signals.h"
+#include "shell/JexCaMn.h"
+#include "shell/qtui.h"
+#include "util/othrtns.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +26,7 @@ const char* const UsageText =
     "  /CHAINED           started by another program of the family: take its project\n"
     "                     variables from the shared block\n"
     "  /BRNID<n>          branch id of the shared block\n"
+    "  -platform offscreen  run without a display (chosen by itself when there is none)\n"
     "  --help             print this text and exit\n"
     "  --version          print the version and exit\n";
 
@@ -27,36 +37,49 @@ struct TCommandLine {
     QString Error;
 };
 
-TCommandLine ParseCommandLine(const QStringList& args) {
+// Read before the application object exists, so --help and --version work without a
+// display. "/CHAINED", "/BRNID<n>" and Qt's own options are read where they are used.
+TCommandLine ParseCommandLine(int argc, char** argv) {
     TCommandLine result;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             result.ShowHelp = true;
         } else if (arg == QLatin1String("--version")) {
             result.ShowVersion = true;
         } else if (arg == QLatin1String("--program-dir")) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= argc) {
                 result.Error = QStringLiteral("--program-dir needs a folder");
                 return result;
             }
-            result.ProgramDir = args[++i];
+            result.ProgramDir = QString::fromLocal8Bit(argv[++i]);
         } else if (arg.startsWith(QLatin1String("--program-dir="))) {
             result.ProgramDir = arg.mid(14);
         }
-        // "/CHAINED", "/BRNID<n>" and Qt's own options are read where they are used.
     }
     return result;
+}
+
+// Without a display the handler still runs, in an offscreen window.
+void ChooseOffscreenWithoutDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0)
+            return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int Fail(const QString& text) {
+    std::fprintf(stderr, "tavl-mirn-handler: %s\n", qPrintable(text));
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tavl-mirn-handler"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVL_VERSION));
-
-    const TCommandLine cmd = ParseCommandLine(QCoreApplication::arguments());
+    const TCommandLine cmd = ParseCommandLine(argc, argv);
     if (!cmd.Error.isEmpty()) {
         std::fprintf(stderr, "tavl-mirn-handler: %s\n%s", qPrintable(cmd.Error), UsageText);
         return 2;
@@ -69,13 +92,44 @@ int main(int argc, char** argv) {
         std::printf("tavl-mirn-handler %s\n", TAVL_VERSION);
         return 0;
     }
+    ChooseOffscreenWithoutDisplay(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavl-mirn-handler"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVL_VERSION));
+
     const QString programDir = cmd.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
                                                         : QDir(cmd.ProgramDir).absolutePath();
-    if (!QFileInfo(programDir).isDir()) {
-        std::fprintf(stderr, "tavl-mirn-handler: program folder %s does not exist\n",
-                     qPrintable(programDir));
-        return 2;
+    if (!QFileInfo(programDir).isDir())
+        return Fail(QStringLiteral("program folder %1 does not exist").arg(programDir));
+    GlbExePath = programDir + QLatin1Char('/');
+
+    QtUserInterface ui;
+    const platform::ScopedUserInterface uiScope(ui);
+
+    // Without its session folder the handler could neither find a running copy nor take the
+    // family's messages: two copies might then download at once.
+    QString error;
+    if (!platform::DefaultBus().Ready(error))
+        return Fail(error);
+    RegisterDataSetMessages();
+    RegisterTavlMessages();
+
+    // Owned by the application object, as the data module's tables must be.
+    auto* dataModule = new TJexDb_Dm(&app);
+    TJEXCallHandlerMainForm mainForm(*dataModule, platform::DefaultBus());
+    if (QuitSystem) {
+        // Another copy runs and has been brought to the front: two copies must never
+        // download at the same time, so this one ends.
+        mainForm.FPgmWillEndAsExpected = true;
+        mainForm.LogAllMsg(QStringLiteral(
+            "Another copy of the MIRN WEB Handler is running: it was brought to the front, this "
+            "copy ends"));
+        return 0;
     }
-    std::printf("tavl-mirn-handler %s: program folder %s\n", TAVL_VERSION, qPrintable(programDir));
-    return 0;
+
+    platform::SessionEndSignals sessionEnd;
+    QObject::connect(&sessionEnd, &platform::SessionEndSignals::SessionEnding, &mainForm,
+                     &TJEXCallHandlerMainForm::SessionEnd);
+    mainForm.show();
+    return app.exec();
 }

@@ -15,4 +15,19 @@ trap 'rm -rf "$smoke"' EXIT
 mkdir -m 0700 "$smoke/bus"
 VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" register VYX_TAVL_Launch_Pgm_Restore >/dev/null
 VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" list >/dev/null
+
+# The handler itself, offscreen: one pass of its loop, then the family's end message.
+mkdir "$smoke/program"
+VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-mirn-handler" --program-dir "$smoke/program" \
+  -platform offscreen >"$smoke/handler.log" 2>&1 &
+handler=$!
+for _ in $(seq 200); do
+  grep -q "Process ended... waiting for the next Process" "$smoke/handler.log" && break
+  sleep 0.1
+done
+VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" post --class TJEXCallHandlerMainForm \
+  --caption "TAVL - MIRN WEB Handler" VYX_TAVL_End_CallHandler_Now >/dev/null
+wait "$handler"
+grep -q "MIRN WEB Handler Ended as Expected" "$smoke/handler.log" ||
+  { cat "$smoke/handler.log"; echo "smoke run failed"; exit 1; }
 echo "smoke run passed"

@@ -1,0 +1,599 @@
+#include "JexCaMn.h"
+
+#include "About.h"
+#include "logview.h"
+#include "modal.h"
+
+#include "config/JexGLB.h"
+#include "data/JexDb_.h"
+#include "logging/zLogger.h"
+#include "util/othrtns.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* NewPanel(QWidget* parent) {
+    auto* panel = new QLabel(parent);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setMinimumHeight(24);
+    return panel;
+}
+
+QToolButton* NewToolButton(QToolBar* bar, const QString& text, const QString& hint) {
+    auto* button = new QToolButton(bar);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(button);
+    return button;
+}
+
+// A caption and a value label on one row of a grid.
+QLabel* AddRow(QGridLayout* grid, int row, const QString& caption) {
+    grid->addWidget(new QLabel(caption), row, 0);
+    auto* value = new QLabel;
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(value, row, 1);
+    grid->setColumnStretch(1, 1);
+    return value;
+}
+
+} // namespace
+
+TJEXCallHandlerMainForm::TJEXCallHandlerMainForm(TJexDb_Dm& dataModule, platform::MessageBus& bus,
+                                                 QWidget* parent)
+    : QMainWindow(parent), FDataModule(dataModule), FBus(bus),
+      FBusWindow(bus, QString::fromLatin1(ClassName), this) {
+    setObjectName(QStringLiteral("JEXCallHandlerMainForm"));
+    setWindowTitle(QString::fromLatin1(DesignCaption));
+    BuildControls();
+    FormCreate();
+}
+
+TJEXCallHandlerMainForm::~TJEXCallHandlerMainForm() {
+    FormDestroy();
+}
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void TJEXCallHandlerMainForm::BuildControls() {
+    auto* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuStart = fileMenu->addAction(QStringLiteral("&Start"), this,
+                                   &TJEXCallHandlerMainForm::StartBtnClick);
+    mnuCancel = fileMenu->addAction(QStringLiteral("&Cancel"), this,
+                                    &TJEXCallHandlerMainForm::CancelBtnClick);
+    mnuExit =
+        fileMenu->addAction(QStringLiteral("E&xit"), this, &TJEXCallHandlerMainForm::ExitBtnClick);
+    auto* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuAbout =
+        helpMenu->addAction(QStringLiteral("About"), this, &TJEXCallHandlerMainForm::AboutClick);
+
+    auto* bar = addToolBar(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    StartBtn = NewToolButton(bar, QStringLiteral("&Start"), QString());
+    CancelBtn =
+        NewToolButton(bar, QStringLiteral("&Cancel"), QStringLiteral("Cancel Read Process"));
+    TraceViewBtn = NewToolButton(bar, QStringLiteral("&Trace"), QString());
+    TraceViewBtn->setVisible(false);
+    bar->actions().at(2)->setVisible(false);
+    btnRestart = NewToolButton(bar, QStringLiteral("&ReStart"), QStringLiteral("Restart Program "));
+    ExitBtn = NewToolButton(bar, QStringLiteral("E&xit"), QStringLiteral("Exit Reader"));
+    connect(StartBtn, &QToolButton::clicked, this, &TJEXCallHandlerMainForm::StartBtnClick);
+    connect(CancelBtn, &QToolButton::clicked, this, &TJEXCallHandlerMainForm::CancelBtnClick);
+    connect(btnRestart, &QToolButton::clicked, this, &TJEXCallHandlerMainForm::btnRestartClick);
+    connect(ExitBtn, &QToolButton::clicked, this, &TJEXCallHandlerMainForm::ExitBtnClick);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    pnlTitle = new QLabel(QStringLiteral("TAVL - MIRN WEB Handler"), central);
+    pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
+    pnlTitle->setAlignment(Qt::AlignCenter);
+    pnlTitle->setFrameShape(QFrame::Panel);
+    QFont titleFont = pnlTitle->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    pnlTitle->setFont(titleFont);
+    layout->addWidget(pnlTitle);
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(BuildProgressPage(), QStringLiteral("Progress"));
+    PageControl1->addTab(BuildStatisticsPage(), QStringLiteral("Statistics"));
+    PageControl1->addTab(BuildLogPage(LogNameLabel, MsgLogList), QStringLiteral("Log"));
+    PageControl1->addTab(BuildLogPage(ErrorLogNameLabel, ErrorLogList),
+                         QStringLiteral("Error List"));
+    layout->addWidget(PageControl1, 1);
+    setCentralWidget(central);
+    resize(720, 520);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    AboutBox = new TAboutBox(this);
+}
+
+QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+
+    auto* server = new QGroupBox(QStringLiteral("MIRN Server Address"), page);
+    auto* serverGrid = new QGridLayout(server);
+    LineNoLb = AddRow(serverGrid, 0, QStringLiteral("MIRN Url:"));
+    layout->addWidget(server);
+
+    auto* sync = new QGroupBox(QStringLiteral("Synchronization Status"), page);
+    auto* syncGrid = new QGridLayout(sync);
+    CallerNameLb = AddRow(syncGrid, 0, QStringLiteral("Employee:"));
+    InStatusMsgLb = AddRow(syncGrid, 1, QStringLiteral("Status:"));
+    InStatusMsgLb->setWordWrap(true);
+    InStatusMsgLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    syncGrid->setRowStretch(2, 1);
+    WaitToEndMsgPanel = NewPanel(sync);
+    syncGrid->addWidget(WaitToEndMsgPanel, 3, 0, 1, 2);
+    layout->addWidget(sync, 1);
+
+    FailMsgPanel = NewPanel(page);
+    QPalette failPalette = FailMsgPanel->palette();
+    failPalette.setColor(QPalette::WindowText, Qt::red);
+    FailMsgPanel->setPalette(failPalette);
+    layout->addWidget(FailMsgPanel);
+    return page;
+}
+
+QWidget* TJEXCallHandlerMainForm::BuildStatisticsPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* counts = new QGroupBox(QStringLiteral("Record Count"), page);
+    auto* grid = new QGridLayout(counts);
+    ReadTimesLb = AddRow(grid, 0, QStringLiteral("Total"));
+    SuccTimesLb = AddRow(grid, 1, QStringLiteral("Successful"));
+    FailTimesLb = AddRow(grid, 2, QStringLiteral("Failed"));
+    layout->addWidget(counts);
+    auto* last = new QGroupBox(QStringLiteral("Time of last successful call"), page);
+    auto* lastLayout = new QVBoxLayout(last);
+    CallTimeLb = new QLabel(last);
+    lastLayout->addWidget(CallTimeLb);
+    layout->addWidget(last);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TJEXCallHandlerMainForm::BuildLogPage(QLabel*& nameLabel, QPlainTextEdit*& list) {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Log File Name:")), 0, 0);
+    nameLabel = new QLabel(page);
+    layout->addWidget(nameLabel, 0, 1);
+    layout->setColumnStretch(1, 1);
+    list = new QPlainTextEdit(page);
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(list, 1, 0, 1, 2);
+    return page;
+}
+
+// ---- Creation, single instance, first activation -------------------------------------------
+
+void TJEXCallHandlerMainForm::FormCreate() {
+    MsgLogList->clear();
+    ErrorLogList->clear();
+    FNrmLogView = std::make_unique<PlainTextLogView>(MsgLogList);
+    FErrLogView = std::make_unique<PlainTextLogView>(ErrorLogList);
+    FLogger = std::make_unique<TzLogger>();
+    FLogger->SetNrmLogView(FNrmLogView.get());
+    FLogger->SetErrLogView(FErrLogView.get());
+
+    QString error;
+    if (!FBusWindow.Open(windowTitle(), error))
+        std::fprintf(stderr, "The window cannot take messages of the family: %s\n",
+                     qPrintable(error));
+
+    SetStartVars();
+    PageControl1->setCurrentIndex(0);
+    TotalCallsCounter = TotalCallsSuccededCounter = TotalCallsFailedCounter = 0;
+    LogAllMsg(QString());
+    LogAllMsg(QStringLiteral("MIRN WEB Handler Started"));
+    StartAppMessageHandeling = false;
+    Broadcast(JEXOpenConnection);
+    FAppMessageHook = platform::InstallAppMessageHook(
+        [this](QObject*, const platform::TMsg& msg) { HandleAppMessage(msg); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            LogSystemShutdown();
+            if (!ExitBtn->isEnabled())
+                manager.cancel();
+        });
+    }
+}
+
+void TJEXCallHandlerMainForm::SetStartVars() {
+    qint64 running = 0;
+    if (IsCallHandlerActive(running)) {
+        BringCallHandlerWindowToTop(running);
+        QuitSystem = true;
+        return;
+    }
+    setWindowTitle(JexCallHandlerFormCaption);
+    QString error;
+    if (FBusWindow.IsOpen() && !FBusWindow.SetCaption(JexCallHandlerFormCaption, error))
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    Broadcast(JEXOpenConnection);
+    CallTimeLb->clear();
+    WaitToEndMsgPanel->clear();
+    CancelRequested = FPgmWillEndAsExpected = FAlreadyLoggedShutDownMsg = false;
+    ActivityInProgress = false;
+    InStatusMsgLb->clear();
+}
+
+bool TJEXCallHandlerMainForm::IsCallHandlerActive(qint64& handle) {
+    handle = FBus.FindWindow(QString::fromLatin1(ClassName), JexCallHandlerFormCaption);
+    return handle != 0;
+}
+
+void TJEXCallHandlerMainForm::BringCallHandlerWindowToTop(qint64 handle) {
+    QString error;
+    FBus.Post(handle, platform::TMsg{JEXRestore, 0, 0}, error);
+    delayMilSecs(500);
+    FBus.Post(handle, platform::TMsg{JEXRestore, 0, 0}, error);
+}
+
+void TJEXCallHandlerMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // The first activation runs once the window is on screen and the message loop runs.
+    if (!Initialised)
+        QMetaObject::invokeMethod(this, &TJEXCallHandlerMainForm::FormActivate,
+                                  Qt::QueuedConnection);
+}
+
+void TJEXCallHandlerMainForm::FormActivate() {
+    if (Initialised)
+        return;
+    Initialised = true;
+    FDataModule.OnGeneralMsg = [this](TGeneralMsgTypes kind, const QString& text) {
+        OnGeneralMsgEvent(kind, text);
+    };
+    QuitSystem = false;
+    CallTimeLb->clear();
+    CancelBtn->setEnabled(false);
+    ClearAbortedFlag();
+    LineNoLb->setText(GLbUrlWeb);
+    DisplayStatistics();
+    DisplayCurrentCaller();
+    QApplication::setApplicationDisplayName(windowTitle());
+    LogMemInfoStart();
+    StartProcess();
+}
+
+// ---- Display and logging --------------------------------------------------------------------
+
+void TJEXCallHandlerMainForm::DisplayStatus(const QString& text) {
+    InStatusMsgLb->setText(text);
+    InStatusMsgLb->repaint();
+    QCoreApplication::processEvents();
+}
+
+void TJEXCallHandlerMainForm::DisplayStatusAndLog(const QString& text) {
+    DisplayStatus(text);
+    LogMsg(text);
+}
+
+void TJEXCallHandlerMainForm::DisplayStatusAndLogFail(const QString& text) {
+    DisplayStatus(text);
+    LogFailMsg(text);
+}
+
+void TJEXCallHandlerMainForm::LogMsg(const QString& text) {
+    FLogger->LogMsg(text, ilRoot);
+}
+
+void TJEXCallHandlerMainForm::LogWarnMsg(const QString& text) {
+    FLogger->LogWarningMsg(text, ilRoot);
+}
+
+void TJEXCallHandlerMainForm::LogFailMsg(const QString& text) {
+    FLogger->LogErrorMsg(text, ilRoot);
+}
+
+void TJEXCallHandlerMainForm::LogMsgWithDesc(const QString& text) {
+    LogMsg(text + FDataModule.GetCurrJexRecDesc());
+}
+
+void TJEXCallHandlerMainForm::LogFailMsgWithDesc(const QString& text) {
+    LogFailMsg(text + FDataModule.GetCurrJexRecDesc());
+}
+
+void TJEXCallHandlerMainForm::LogAllMsg(const QString& text) {
+    if (FLogger)
+        FLogger->LogAllPlainMsg(text, ilRoot, true);
+    LogMemInfo(text);
+}
+
+void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
+    DisplayStatus(text);
+    LogFailMsg(QStringLiteral("Critical Error detected :"));
+    LogFailMsg(text);
+    FailMsgPanel->setText(QStringLiteral("Critical Error - See Log"));
+    SetToAbort();
+    CancelRequested = true;
+    platform::PostMessage(this, JEXRestore, 0, 0);
+}
+
+void TJEXCallHandlerMainForm::DisplayStatistics() {
+    TotalCallsFailedCounter = TotalCallsCounter - TotalCallsSuccededCounter;
+    ReadTimesLb->setText(QString::number(TotalCallsCounter));
+    FailTimesLb->setText(QString::number(TotalCallsFailedCounter));
+    SuccTimesLb->setText(QString::number(TotalCallsSuccededCounter));
+}
+
+void TJEXCallHandlerMainForm::DisplayCurrentCaller() {
+    if (EmpLastName.trimmed().isEmpty() && EmpFirstName.trimmed().isEmpty())
+        CallerNameLb->clear();
+    else
+        CallerNameLb->setText(EmpLastName + QStringLiteral(", ") + EmpFirstName);
+    QCoreApplication::processEvents();
+}
+
+void TJEXCallHandlerMainForm::OnGeneralMsgEvent(int GMSgType, const QString& S) {
+    switch (GMSgType) {
+    case tgmsgDisplayCurrentActivity:
+    case tgmsgDisplayStatus:
+        DisplayStatus(S);
+        break;
+    case tgmsgDisplayStatusAndLog:
+        DisplayStatusAndLog(S);
+        break;
+    case tgmsgDoCriticalError:
+        DoCriticalError(S);
+        break;
+    case tgmsgLogMsg:
+        LogMsg(S);
+        break;
+    case tgmsgLogMsgWithDesc:
+        LogMsgWithDesc(S);
+        break;
+    case tgmsgLogFailMsgWithDesc:
+        LogFailMsgWithDesc(S);
+        break;
+    case tgmsgLogFailMsg:
+        LogFailMsg(S);
+        break;
+    default: // tgmsgUnknown, tgmsgDisplayActivityTime
+        break;
+    }
+}
+
+// ---- Abort operations -----------------------------------------------------------------------
+
+void TJEXCallHandlerMainForm::SetToAbort() {
+    Aborted = true;
+    FAbort = true;
+    FDataModule.Aborted = true;
+}
+
+void TJEXCallHandlerMainForm::ClearAbortedFlag() {
+    Aborted = false;
+    FDataModule.Aborted = false;
+}
+
+bool TJEXCallHandlerMainForm::AbortOperation() {
+    QCoreApplication::processEvents();
+    if (FDataModule.Aborted)
+        Aborted = true;
+    QCoreApplication::processEvents();
+    return Aborted;
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void TJEXCallHandlerMainForm::StartBtnClick() {
+    StartProcess();
+}
+
+void TJEXCallHandlerMainForm::CancelBtnClick() {
+    FPgmWillEndAsExpected = true;
+    LogAllMsg(QStringLiteral(">>> User Cancelled the program (pressed local Cancel Button)... "
+                             "program will stop running"));
+    CancelActivities();
+}
+
+void TJEXCallHandlerMainForm::ExitBtnClick() {
+    close();
+}
+
+void TJEXCallHandlerMainForm::btnRestartClick() {
+    DoRestart(QStringLiteral("by User request"));
+}
+
+void TJEXCallHandlerMainForm::AboutClick() {
+    ShowModal(*AboutBox);
+}
+
+void TJEXCallHandlerMainForm::StartProcess() {
+    // One loop at a time: the menu item stays enabled while the loop runs.
+    if (ActivityLoopRunning())
+        return;
+    QuitSystem = false;
+    if (!FDataModule.ReadInCompanyIniVars()) {
+        QuitSystem = true;
+        return;
+    }
+    if (GlbNotIntegratedWithQIVMode) {
+        DisplayStatusAndLog(QStringLiteral(
+            "You are running TAVL with \"QIV Integrated Mode\" disabled. When you have set all "
+            "the options, please enable QIV Integrated Mode to connects with QIV."));
+        return;
+    }
+    FDataModule.InzVars();
+    StartAppMessageHandeling = true;
+    if (!ConnectDb) {
+        if (!FDataModule.OpenDatabases() || !FDataModule.OpenLocalDBTables())
+            return;
+        ConnectDb = true;
+    }
+    FAbort = false;
+    FDataModule.Aborted = false;
+    FPgmWillEndAsExpected = false;
+    CancelBtn->setEnabled(true);
+    ExitBtn->setEnabled(false);
+    StartBtn->setEnabled(false);
+    showMinimized();
+    FLoopPosted = true;
+    platform::PostMessage(this, WM_UserPerformActivities, 0, 0);
+}
+
+void TJEXCallHandlerMainForm::CancelActivities() {
+    FAbort = true;
+    FDataModule.Aborted = true;
+    ActivityInProgress = false;
+    StartBtn->setEnabled(true);
+    ExitBtn->setEnabled(true);
+    CancelBtn->setEnabled(false);
+    WaitToEndMsgPanel->clear();
+}
+
+void TJEXCallHandlerMainForm::StopActivities(bool immediate) {
+    if (CancelRequested || AbortOperation())
+        return;
+    if (immediate)
+        SetToAbort();
+    else if (ActivityInProgress)
+        WaitToEndMsgPanel->setText(QStringLiteral("Waiting For Process To End Before Stopping"));
+    FAbort = true;
+    CancelRequested = true;
+    ActivityInProgress = false;
+    QCoreApplication::processEvents();
+    FDataModule.CloseAllOpenDBTable();
+    platform::PostMessage(this, WM_UserDoCancelActivities, 0, 0);
+}
+
+void TJEXCallHandlerMainForm::HandleAppMessage(const platform::TMsg& msg) {
+    if (!StartAppMessageHandeling || msg.Msg == 0)
+        return;
+    const auto logConsoleLine = [this](const char* kind) {
+        if (!FPgmWillEndAsExpected)
+            LogAllMsg(QStringLiteral(">>> User Cancelled the program (From Console (%1 Cancel "
+                                     "Action))... program will stop running")
+                          .arg(QLatin1String(kind)));
+        FPgmWillEndAsExpected = true;
+    };
+    if (msg.Msg == JEXRestore) {
+        RestoreAndBringToFront();
+    } else if (msg.Msg == JEXEndCallHandlerNow || msg.Msg == JEXEndConnectionNow) {
+        StopActivities(true);
+        logConsoleLine("Immediate");
+        CloseProgram();
+    } else if (msg.Msg == JEXEndCallHandlerWait || msg.Msg == JEXEndConnectionWait) {
+        StopActivities(false);
+        logConsoleLine("Wait");
+        StopActivities(false);
+        CloseProgram();
+    }
+}
+
+void TJEXCallHandlerMainForm::CloseProgram() {
+    // Exit first, so that the close check lets the window go while the loop has not yet come
+    // back; the loop ends at its next check.
+    ExitBtn->setEnabled(true);
+    close();
+}
+
+void TJEXCallHandlerMainForm::RestoreAndBringToFront() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TJEXCallHandlerMainForm::LogSystemShutdown() {
+    if (FAlreadyLoggedShutDownMsg)
+        return;
+    FAlreadyLoggedShutDownMsg = true;
+    LogAllMsg(QStringLiteral(
+        "***** Windows System Ended the program (Shutdown,Reboot, Task Manager + other non TAVL "
+        "proram ... program will stop running"));
+}
+
+void TJEXCallHandlerMainForm::SessionEnd() {
+    LogSystemShutdown();
+    SetToAbort();
+    CancelRequested = true;
+    CloseProgram();
+    QCoreApplication::quit();
+}
+
+// ---- Messages, closing, destruction ---------------------------------------------------------
+
+bool TJEXCallHandlerMainForm::event(QEvent* e) {
+    if (e->type() != platform::WindowMessageEvent::EventType())
+        return QMainWindow::event(e);
+    const platform::TMsg& msg = static_cast<platform::WindowMessageEvent*>(e)->Message();
+    if (msg.Msg == WM_UserPerformActivities)
+        PerformActivities(msg);
+    else if (msg.Msg == WM_UserDoCancelActivities)
+        CancelActivities();
+    return true;
+}
+
+void TJEXCallHandlerMainForm::closeEvent(QCloseEvent* e) {
+    if (FormCloseQuery())
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool TJEXCallHandlerMainForm::FormCloseQuery() {
+    if (!ExitBtn->isEnabled())
+        return false;
+    FDataModule.CloseAllOpenDBTable();
+    FDataModule.OnGeneralMsg = nullptr;
+    return true;
+}
+
+void TJEXCallHandlerMainForm::FormDestroy() {
+    LogMemInfoCaptureStr();
+    if (FLogger) {
+        FLogger->LogMsgAllErrWrnCounts();
+        LogAllMsg(QStringLiteral("MIRN WEB Handler Ended") +
+                  (FPgmWillEndAsExpected ? QStringLiteral(" as Expected")
+                                         : QStringLiteral(" **** UnExpectedly ****")));
+        FLogger.reset();
+    }
+    FAppMessageHook.reset();
+    FDataModule.OnGeneralMsg = nullptr;
+    Broadcast(JEXCloseConnection);
+}
+
+void TJEXCallHandlerMainForm::Broadcast(quint32 msg) {
+    FBus.Broadcast(platform::TMsg{msg, 0, FBusWindow.Handle()});
+}
+
+// ---- Stages that later parts of the handler fill -------------------------------------------
+
+void TJEXCallHandlerMainForm::DoRestart(const QString& reason) {
+    LogAllMsg(QStringLiteral("Restart requested ") + reason +
+              QStringLiteral(" (the restarter is not available in this version)"));
+}
+
+void TJEXCallHandlerMainForm::CheckandDoRestartIfNeeded() {}
+void TJEXCallHandlerMainForm::CheckandDoMemoryActions() {}
+void TJEXCallHandlerMainForm::LogMemInfoBeginCapture(const QString&) {}
+void TJEXCallHandlerMainForm::LogMemInfoEndCapture(const QString&) {}
+void TJEXCallHandlerMainForm::LogMemInfo(const QString&) {}
+void TJEXCallHandlerMainForm::LogMemInfoStart() {}
+void TJEXCallHandlerMainForm::LogMemInfoCaptureStr() {}

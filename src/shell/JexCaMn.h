@@ -1,0 +1,175 @@
+#pragma once
+
+#include "callins/callinhost.h"
+#include "platform/bus.h"
+#include "platform/messages.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolButton;
+class TAboutBox;
+class TJexDb_Dm;
+class TzLogger;
+class ILogView;
+
+// The handler's main window: its controls, state flags and counters, the commands, the
+// registered messages of the family, the activity loop and the closing of the program.
+// Everything runs on this window's thread; long work lets queued messages run at every
+// check, so clicks and messages are handled nested inside the loop and only set flags.
+class TJEXCallHandlerMainForm : public QMainWindow, public ICallInHost {
+    Q_OBJECT
+public:
+    static constexpr quint32 WM_UserPerformActivities = 1130;
+    static constexpr quint32 WM_UserDoCancelActivities = 1131;
+    static constexpr const char* ClassName = "TJEXCallHandlerMainForm";
+    static constexpr const char* DesignCaption =
+        "MIRN WEB Handler  (do not change - will be replaced after startup)";
+
+    TJEXCallHandlerMainForm(TJexDb_Dm& dataModule, platform::MessageBus& bus,
+                            QWidget* parent = nullptr);
+    ~TJEXCallHandlerMainForm() override;
+
+    // The window's handle on the message bus (the second parameter of its broadcasts).
+    qint64 Handle() const { return FBusWindow.Handle(); }
+
+    // Display and logging operations (every part of the handler reports through them).
+    void DisplayStatus(const QString& text) override;
+    void DisplayStatusAndLog(const QString& text) override;
+    void DisplayStatusAndLogFail(const QString& text) override;
+    void LogMsg(const QString& text) override;
+    void LogWarnMsg(const QString& text) override;
+    void LogFailMsg(const QString& text) override;
+    void LogMsgWithDesc(const QString& text) override;
+    void LogFailMsgWithDesc(const QString& text) override;
+    void LogAllMsg(const QString& text);
+    void DoCriticalError(const QString& text);
+    void DisplayStatistics() override;
+    void DisplayCurrentCaller() override;
+
+    // The data module's message callback.
+    void OnGeneralMsgEvent(int GMSgType, const QString& S);
+
+    // Abort operations.
+    void SetToAbort();
+    void ClearAbortedFlag();
+    bool AbortOperation() override;
+    bool StopRequested() const override { return FAbort; }
+
+    // Commands.
+    void StartProcess();
+    void CancelActivities();
+    void StopActivities(bool immediate);
+    void HandleAppMessage(const platform::TMsg& msg);
+    void LogSystemShutdown();
+    // The session ends (SIGTERM, SIGINT, SIGHUP): log it once and end the program.
+    void SessionEnd();
+    bool ActivityLoopRunning() const { return FLoopRunning || FLoopPosted; }
+
+    // The activity loop.
+    void PerformActivities(const platform::TMsg& msg);
+    bool PerformActivitiesOnePass();
+    bool WebUrl_InzProcessing();
+    void UrlLine_ProcessCallMainLine();
+    void IdleForSecs(int seconds);
+    bool InternetIsAvailable() const;
+
+    // State of the window; all flags start false, all counters 0.
+    bool FAbort = false;
+    bool Aborted = false;
+    bool CancelRequested = false;
+    bool FPgmWillEndAsExpected = false;
+    bool FAlreadyLoggedShutDownMsg = false;
+    bool ActivityInProgress = false;
+    bool StartAppMessageHandeling = false;
+    bool Initialised = false;
+    bool ConnectDb = false;
+    qint32 TotalCallsCounter = 0;
+    qint32 TotalCallsSuccededCounter = 0;
+    qint32 TotalCallsFailedCounter = 0;
+    QString EmpFirstName;
+    QString EmpLastName;
+
+    // Controls that the behaviour refers to.
+    QLabel* pnlTitle = nullptr;
+    QToolButton* StartBtn = nullptr;
+    QToolButton* CancelBtn = nullptr;
+    QToolButton* TraceViewBtn = nullptr;
+    QToolButton* btnRestart = nullptr;
+    QToolButton* ExitBtn = nullptr;
+    QAction* mnuStart = nullptr;
+    QAction* mnuCancel = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuAbout = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QLabel* LineNoLb = nullptr;
+    QLabel* CallerNameLb = nullptr;
+    QLabel* InStatusMsgLb = nullptr;
+    QLabel* WaitToEndMsgPanel = nullptr;
+    QLabel* FailMsgPanel = nullptr;
+    QLabel* ReadTimesLb = nullptr;
+    QLabel* SuccTimesLb = nullptr;
+    QLabel* FailTimesLb = nullptr;
+    QLabel* CallTimeLb = nullptr;
+    QLabel* LogNameLabel = nullptr;
+    QLabel* ErrorLogNameLabel = nullptr;
+    QPlainTextEdit* MsgLogList = nullptr;
+    QPlainTextEdit* ErrorLogList = nullptr;
+    TAboutBox* AboutBox = nullptr;
+
+protected:
+    // Stages of a pass that later parts of the handler fill; each may raise.
+    virtual void ProcessLandLineCallIn();
+    virtual void ProcessMobileCheckIn();
+    virtual void CheckandDoRestartIfNeeded();
+    virtual void CheckandDoMemoryActions();
+    virtual void DoRestart(const QString& reason);
+    virtual void LogMemInfoBeginCapture(const QString& name);
+    virtual void LogMemInfoEndCapture(const QString& name);
+    virtual void LogMemInfo(const QString& text);
+    virtual void LogMemInfoStart();
+    virtual void LogMemInfoCaptureStr();
+
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildControls();
+    QWidget* BuildProgressPage();
+    QWidget* BuildStatisticsPage();
+    QWidget* BuildLogPage(QLabel*& nameLabel, QPlainTextEdit*& list);
+    void FormCreate();
+    void SetStartVars();
+    bool IsCallHandlerActive(qint64& handle);
+    void BringCallHandlerWindowToTop(qint64 handle);
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void Broadcast(quint32 msg);
+    void CloseProgram();
+    void RestoreAndBringToFront();
+    void ShowIdleText(quint32 elapsedSecs, int totalSecs);
+
+    void StartBtnClick();
+    void CancelBtnClick();
+    void ExitBtnClick();
+    void btnRestartClick();
+    void AboutClick();
+
+    TJexDb_Dm& FDataModule;
+    platform::MessageBus& FBus;
+    platform::BusWindow FBusWindow;
+    std::unique_ptr<platform::AppMessageHook> FAppMessageHook;
+    std::unique_ptr<ILogView> FNrmLogView;
+    std::unique_ptr<ILogView> FErrLogView;
+    std::unique_ptr<TzLogger> FLogger;
+    bool FLoopRunning = false;
+    bool FLoopPosted = false;
+    int FRaisedPassesInARow = 0;
+};

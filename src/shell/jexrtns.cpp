@@ -1,0 +1,7 @@
+#include "jexrtns.h"
+
+#include "platform/network.h"
+
+bool InternetIsAvailable() {
+    return platform::NetworkState().IsConnected();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Whether the system reports an internet connection (no network request is sent).
+bool InternetIsAvailable();

@@ -1,0 +1,120 @@
+// The real handler program, run as the family runs it: offscreen, on a private bus.
+#include "shell_fixture.h"
+
+#include "config/JexGLB.h"
+#include "temp_folder.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+class HandlerProcessTest : public ::testing::Test {
+protected:
+    ~HandlerProcessTest() override {
+        for (auto& p : FProcesses) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& StartHandler() {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral(TAVL_HANDLER_EXE),
+                 {QStringLiteral("--program-dir"), FProgramDir.Path(), QStringLiteral("-platform"),
+                  QStringLiteral("offscreen")});
+        FProcesses.push_back(std::move(p));
+        return *FProcesses.back();
+    }
+
+    // Reads the process's output until it holds the text; false after 20 seconds.
+    static bool WaitForOutput(QProcess& p, QString& output, const QString& text) {
+        QDeadlineTimer deadline(20000);
+        while (!output.contains(text) && !deadline.hasExpired()) {
+            p.waitForReadyRead(100);
+            output += QString::fromUtf8(p.readAll());
+        }
+        return output.contains(text);
+    }
+
+    static int Finish(QProcess& p, QString& output) {
+        const bool finished = p.waitForFinished(20000);
+        output += QString::fromUtf8(p.readAll());
+        return finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static QString LastLine(const QString& output) {
+        const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
+        return lines.isEmpty() ? QString() : lines.last().trimmed();
+    }
+
+    TempFolder FProgramDir;
+    std::vector<std::unique_ptr<QProcess>> FProcesses;
+};
+
+const QString LoopRunning = QStringLiteral("Process started... connecting to: ");
+
+TEST_F(HandlerProcessTest, AWaitEndMessageFromTheToolEndsTheRunningHandler) {
+    QProcess& handler = StartHandler();
+    QString output;
+    ASSERT_TRUE(WaitForOutput(handler, output, LoopRunning)) << output.toStdString();
+
+    QProcess tool;
+    tool.start(QStringLiteral(TAVL_MSG_EXE),
+               {QStringLiteral("post"), QStringLiteral("--class"),
+                QStringLiteral("TJEXCallHandlerMainForm"), QStringLiteral("--caption"),
+                QStringLiteral("TAVL - MIRN WEB Handler"),
+                QStringLiteral("VYX_TAVL_End_CallHandler_Wait")});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    EXPECT_EQ(Finish(handler, output), 0) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral(">>> User Cancelled the program (From Console (Wait "
+                                          "Cancel Action))... program will stop running")),
+              1)
+        << output.toStdString();
+    EXPECT_TRUE(LastLine(output).endsWith(QStringLiteral("MIRN WEB Handler Ended as Expected")))
+        << output.toStdString();
+}
+
+TEST_F(HandlerProcessTest, ATerminationSignalIsLoggedAsASessionEnd) {
+    QProcess& handler = StartHandler();
+    QString output;
+    ASSERT_TRUE(WaitForOutput(handler, output, LoopRunning)) << output.toStdString();
+    handler.terminate(); // SIGTERM
+    EXPECT_EQ(Finish(handler, output), 0) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("***** Windows System Ended the program")), 1);
+    EXPECT_TRUE(
+        LastLine(output).endsWith(QStringLiteral("MIRN WEB Handler Ended **** UnExpectedly ****")))
+        << output.toStdString();
+}
+
+// The first copy is a window of this test; a second copy of the program must bring it to the
+// front with JEXRestore twice and end.
+TEST_F(MainFormTest, ASecondCopyRestoresTheFirstTwiceAndEnds) {
+    TempFolder programDir;
+    int restores = 0;
+    auto hook = platform::InstallAppMessageHook([&](QObject* target, const platform::TMsg& msg) {
+        if (target == FForm.get() && msg.Msg == JEXRestore)
+            ++restores;
+    });
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(TAVL_HANDLER_EXE),
+                 {QStringLiteral("--program-dir"), programDir.Path(), QStringLiteral("-platform"),
+                  QStringLiteral("offscreen")});
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString output = QString::fromUtf8(second.readAll());
+    EXPECT_TRUE(output.contains(QStringLiteral("this copy ends"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(LoopRunning)) << "the second copy must not download";
+    ASSERT_TRUE(PumpUntil([&] { return restores >= 2; }));
+    EXPECT_EQ(restores, 2);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/JexDb_.h"
+#include "manual_clock.h"
+#include "platform/network.h"
+#include "shell/JexCaMn.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// A main window whose pass stages can be scripted.
+class TestForm : public TJEXCallHandlerMainForm {
+public:
+    using TJEXCallHandlerMainForm::TJEXCallHandlerMainForm;
+
+    std::function<void()> OnLandLine;
+    std::function<void()> OnRestartCheck;
+
+protected:
+    void ProcessLandLineCallIn() override {
+        if (OnLandLine)
+            OnLandLine();
+    }
+    void CheckandDoRestartIfNeeded() override {
+        if (OnRestartCheck)
+            OnRestartCheck();
+    }
+};
+
+class FixedNetworkState final : public platform::INetworkState {
+public:
+    bool Connected = true;
+    bool IsConnected() const override { return Connected; }
+};
+
+// One window per test, on an injected clock and network state. The clock's waits drive the
+// test: the script runs after every wait (idle waits advance one second each).
+class MainFormTest : public ::testing::Test {
+protected:
+    MainFormTest();
+    ~MainFormTest() override;
+
+    // Shows the window and lets the message loop run until the activity loop has ended (or
+    // did not start).
+    void RunUntilIdle();
+
+    int CountLogLines(const QString& text) const;
+
+    // Lets the real message loop run (sockets need real time) until the condition holds or
+    // ten seconds pass.
+    static bool PumpUntil(const std::function<bool()>& condition);
+    QStringList LogLines() const;
+
+    ManualClock FClock;
+    platform::ScopedClock FClockScope{FClock};
+    FixedNetworkState FNetwork;
+    platform::ScopedNetworkState FNetworkScope{FNetwork};
+    TJexDb_Dm FDataModule;
+    std::unique_ptr<TestForm> FForm;
+    // Called after every wait with the number of waits so far.
+    std::function<void(int)> FScript;
+    int FWaits = 0;
+    bool FRunaway = false;
+};
