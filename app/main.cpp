@@ -1,6 +1,9 @@
 #include "config/JexGLB.h"
+#include "config/JexPVAR.h"
+#include "config/zInter.h"
 #include "data/JexDb_.h"
 #include "platform/bus.h"
+#include "platform/console.h"
 #include "platform/signals.h"
 #include "shell/JexCaMn.h"
 #include "shell/qtui.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -27,6 +31,8 @@ const char* const UsageText =
     "                     variables from the shared block\n"
     "  /BRNID<n>          branch id of the shared block\n"
     "  -platform offscreen  run without a display (chosen by itself when there is none)\n"
+    "  --encode-password  read a password from standard input and print the form to store\n"
+    "                     as the \"pwd\" key of section [User] in TAVL.INI\n"
     "  --help             print this text and exit\n"
     "  --version          print the version and exit\n";
 
@@ -34,6 +40,7 @@ struct TCommandLine {
     QString ProgramDir;
     bool ShowHelp = false;
     bool ShowVersion = false;
+    bool EncodePassword = false;
     QString Error;
 };
 
@@ -47,6 +54,8 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
             result.ShowHelp = true;
         } else if (arg == QLatin1String("--version")) {
             result.ShowVersion = true;
+        } else if (arg == QLatin1String("--encode-password")) {
+            result.EncodePassword = true;
         } else if (arg == QLatin1String("--program-dir")) {
             if (i + 1 >= argc) {
                 result.Error = QStringLiteral("--program-dir needs a folder");
@@ -71,6 +80,17 @@ void ChooseOffscreenWithoutDisplay(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The password never comes from the command line, where other users could read it.
+int EncodePassword() {
+    QString password;
+    if (!platform::ReadSecretLine(QStringLiteral("Password: "), password) || password.isEmpty()) {
+        std::fprintf(stderr, "tavl-mirn-handler: no password on standard input\n");
+        return 2;
+    }
+    std::printf("%s\n", qPrintable(Encrypt(password)));
+    return 0;
+}
+
 int Fail(const QString& text) {
     std::fprintf(stderr, "tavl-mirn-handler: %s\n", qPrintable(text));
     return 1;
@@ -92,6 +112,8 @@ int main(int argc, char** argv) {
         std::printf("tavl-mirn-handler %s\n", TAVL_VERSION);
         return 0;
     }
+    if (cmd.EncodePassword)
+        return EncodePassword();
     ChooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavl-mirn-handler"));
@@ -101,7 +123,7 @@ int main(int argc, char** argv) {
                                                         : QDir(cmd.ProgramDir).absolutePath();
     if (!QFileInfo(programDir).isDir())
         return Fail(QStringLiteral("program folder %1 does not exist").arg(programDir));
-    GlbExePath = programDir + QLatin1Char('/');
+    const QString exeDir = programDir + QLatin1Char('/');
 
     QtUserInterface ui;
     const platform::ScopedUserInterface uiScope(ui);
@@ -111,8 +133,18 @@ int main(int argc, char** argv) {
     QString error;
     if (!platform::DefaultBus().Ready(error))
         return Fail(error);
+
+    // The start-up blocks, in the order the family's programs run them.
+    try {
+        InitResourceStrings(exeDir);
+    } catch (const std::exception& e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    }
     RegisterDataSetMessages();
-    RegisterTavlMessages();
+    RegisterShareMemoryMessage();
+    GlobalSettingsStartUp(exeDir, QCoreApplication::arguments());
+    if (TerminateRequested)
+        return 1; // the reason has been shown (and written to standard error)
 
     // Owned by the application object, as the data module's tables must be.
     auto* dataModule = new TJexDb_Dm(&app);

@@ -20,6 +20,20 @@ public:
     void SetErrLogView(ILogView* view) { FErrLogView = view; }
     void SetWrnLogView(ILogView* view) { FWrnLogView = view; }
 
+    // Where and how the log files are kept.
+    void SetFileNamePrefix(const QString& prefix) { FFileNamePrefix = prefix; }
+    void SetFilePath(const QString& path) { FFilePath = path; }
+    void SetProgramVersion(const QString& version) { FProgramVersion = version; }
+    // In KiB; 0 means no limit.
+    void SetMaxAllowableFileSize(int kiloBytes) { FMaxAllowableFileSize = kiloBytes; }
+    // 0 means no limit.
+    void SetMaxFilesToKeep(int count) { FMaxFilesToKeep = count; }
+    const QString& FileNamePrefix() const { return FFileNamePrefix; }
+    const QString& FilePath() const { return FFilePath; }
+    const QString& ProgramVersion() const { return FProgramVersion; }
+    int MaxAllowableFileSize() const { return FMaxAllowableFileSize; }
+    int MaxFilesToKeep() const { return FMaxFilesToKeep; }
+
     void LogMsg(const QString& AMsg, TLineIndentLevel ALevel);
     void LogErrorMsg(const QString& AMsg, TLineIndentLevel ALevel);
     void LogWarningMsg(const QString& AMsg, TLineIndentLevel ALevel);
@@ -38,6 +52,11 @@ private:
     ILogView* FNrmLogView = nullptr;
     ILogView* FErrLogView = nullptr;
     ILogView* FWrnLogView = nullptr;
+    QString FFileNamePrefix;
+    QString FFilePath;
+    QString FProgramVersion;
+    int FMaxAllowableFileSize = 1024;
+    int FMaxFilesToKeep = 100;
     int FErrorCount = 0;
     int FWarningCount = 0;
 };

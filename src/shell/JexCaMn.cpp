@@ -1,10 +1,14 @@
 #include "JexCaMn.h"
 
 #include "About.h"
+#include "JexRegLayout.h"
 #include "logview.h"
 #include "modal.h"
+#include "zInterWidgets.h"
 
 #include "config/JexGLB.h"
+#include "config/zInter.h"
+#include "config/zSharStr.h"
 #include "data/JexDb_.h"
 #include "logging/zLogger.h"
 #include "util/othrtns.h"
@@ -102,6 +106,7 @@ void TJEXCallHandlerMainForm::BuildControls() {
     connect(ExitBtn, &QToolButton::clicked, this, &TJEXCallHandlerMainForm::ExitBtnClick);
 
     auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Panel1"));
     auto* layout = new QVBoxLayout(central);
     pnlTitle = new QLabel(QStringLiteral("TAVL - MIRN WEB Handler"), central);
     pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
@@ -120,12 +125,18 @@ void TJEXCallHandlerMainForm::BuildControls() {
     PageControl1->addTab(BuildLogPage(LogNameLabel, MsgLogList), QStringLiteral("Log"));
     PageControl1->addTab(BuildLogPage(ErrorLogNameLabel, ErrorLogList),
                          QStringLiteral("Error List"));
+    MsgLogList->setObjectName(QStringLiteral("MsgLogList"));
+    ErrorLogList->setObjectName(QStringLiteral("ErrorLogList"));
+    const char* const pageNames[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4"};
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->widget(i)->setObjectName(QString::fromLatin1(pageNames[i]));
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
     resize(720, 520);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     AboutBox = new TAboutBox(this);
+    GetCompRecStrs(AboutBox);
 }
 
 QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
@@ -133,11 +144,13 @@ QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
     auto* layout = new QVBoxLayout(page);
 
     auto* server = new QGroupBox(QStringLiteral("MIRN Server Address"), page);
+    server->setObjectName(QStringLiteral("GroupBox1"));
     auto* serverGrid = new QGridLayout(server);
     LineNoLb = AddRow(serverGrid, 0, QStringLiteral("MIRN Url:"));
     layout->addWidget(server);
 
     auto* sync = new QGroupBox(QStringLiteral("Synchronization Status"), page);
+    sync->setObjectName(QStringLiteral("GroupBox2"));
     auto* syncGrid = new QGridLayout(sync);
     CallerNameLb = AddRow(syncGrid, 0, QStringLiteral("Employee:"));
     InStatusMsgLb = AddRow(syncGrid, 1, QStringLiteral("Status:"));
@@ -145,10 +158,12 @@ QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
     InStatusMsgLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     syncGrid->setRowStretch(2, 1);
     WaitToEndMsgPanel = NewPanel(sync);
+    WaitToEndMsgPanel->setObjectName(QStringLiteral("WaitToEndMsgPanel"));
     syncGrid->addWidget(WaitToEndMsgPanel, 3, 0, 1, 2);
     layout->addWidget(sync, 1);
 
     FailMsgPanel = NewPanel(page);
+    FailMsgPanel->setObjectName(QStringLiteral("FailMsgPanel"));
     QPalette failPalette = FailMsgPanel->palette();
     failPalette.setColor(QPalette::WindowText, Qt::red);
     FailMsgPanel->setPalette(failPalette);
@@ -160,12 +175,14 @@ QWidget* TJEXCallHandlerMainForm::BuildStatisticsPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* counts = new QGroupBox(QStringLiteral("Record Count"), page);
+    counts->setObjectName(QStringLiteral("GroupBox3"));
     auto* grid = new QGridLayout(counts);
     ReadTimesLb = AddRow(grid, 0, QStringLiteral("Total"));
     SuccTimesLb = AddRow(grid, 1, QStringLiteral("Successful"));
     FailTimesLb = AddRow(grid, 2, QStringLiteral("Failed"));
     layout->addWidget(counts);
     auto* last = new QGroupBox(QStringLiteral("Time of last successful call"), page);
+    last->setObjectName(QStringLiteral("GroupBox4"));
     auto* lastLayout = new QVBoxLayout(last);
     CallTimeLb = new QLabel(last);
     lastLayout->addWidget(CallTimeLb);
@@ -196,14 +213,21 @@ void TJEXCallHandlerMainForm::FormCreate() {
     ErrorLogList->clear();
     FNrmLogView = std::make_unique<PlainTextLogView>(MsgLogList);
     FErrLogView = std::make_unique<PlainTextLogView>(ErrorLogList);
+    SetSysDateFormat();
     FLogger = std::make_unique<TzLogger>();
+    FLogger->SetFileNamePrefix(JexCallHandlerLogNamePrefix);
+    FLogger->SetFilePath(GlbLogFilePath);
     FLogger->SetNrmLogView(FNrmLogView.get());
     FLogger->SetErrLogView(FErrLogView.get());
+    FLogger->SetProgramVersion(VersionNo + QStringLiteral(" Update No: ") + UpdVersionNo);
+    FLogger->SetMaxAllowableFileSize(GlbAutoChangeLogWhenOverLoad ? GlbMaximumLogKiloBytes : 0);
+    FLogger->SetMaxFilesToKeep(GlbAutoChangeLogWhenOverLoad ? GlbMaxLogFilesToKeep : 0);
 
     QString error;
     if (!FBusWindow.Open(windowTitle(), error))
         std::fprintf(stderr, "The window cannot take messages of the family: %s\n",
                      qPrintable(error));
+    GlbMainWindowHandle = FBusWindow.Handle();
 
     SetStartVars();
     PageControl1->setCurrentIndex(0);
@@ -327,9 +351,9 @@ void TJEXCallHandlerMainForm::LogAllMsg(const QString& text) {
 
 void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
     DisplayStatus(text);
-    LogFailMsg(QStringLiteral("Critical Error detected :"));
+    LogFailMsg(_zS(QStringLiteral("Critical Error detected :")));
     LogFailMsg(text);
-    FailMsgPanel->setText(QStringLiteral("Critical Error - See Log"));
+    FailMsgPanel->setText(_zS(QStringLiteral("Critical Error - See Log")));
     SetToAbort();
     CancelRequested = true;
     platform::PostMessage(this, JEXRestore, 0, 0);
@@ -474,7 +498,8 @@ void TJEXCallHandlerMainForm::StopActivities(bool immediate) {
     if (immediate)
         SetToAbort();
     else if (ActivityInProgress)
-        WaitToEndMsgPanel->setText(QStringLiteral("Waiting For Process To End Before Stopping"));
+        WaitToEndMsgPanel->setText(
+            _zS(QStringLiteral("Waiting For Process To End Before Stopping")));
     FAbort = true;
     CancelRequested = true;
     ActivityInProgress = false;
@@ -560,6 +585,7 @@ void TJEXCallHandlerMainForm::closeEvent(QCloseEvent* e) {
 bool TJEXCallHandlerMainForm::FormCloseQuery() {
     if (!ExitBtn->isEnabled())
         return false;
+    RegSaveCompStatus(this, RegPath, objectName());
     FDataModule.CloseAllOpenDBTable();
     FDataModule.OnGeneralMsg = nullptr;
     return true;

@@ -1,9 +1,13 @@
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"
+#include "config/zInter.h"
+#include "program_folder.h"
+#include "util/inifiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -284,4 +288,38 @@ TEST_F(MainFormTest, GeneralMessagesOfTheDataModuleReachTheWindow) {
     FForm->EmpFirstName = QStringLiteral("Ann");
     FForm->DisplayCurrentCaller();
     EXPECT_EQ(FForm->CallerNameLb->text(), QStringLiteral("Smith, Ann"));
+}
+
+TEST_F(MainFormTest, InstallationSettingsReachTheWindow) {
+    FForm.reset();
+    ProgramFolder program(QStringLiteral("https://mirn.example/api"));
+    SetIniStr(program.MainIni(), QStringLiteral("Global"), QStringLiteral("MirnWebIdlTime"),
+              QStringLiteral("1"));
+    SetIniStr(program.ExeDir() + QStringLiteral("Language.INI"), QStringLiteral("Setup"),
+              QStringLiteral("RecStrFileName"), program.Path(QStringLiteral("es.txt")));
+    QFile strings(program.Path(QStringLiteral("es.txt")));
+    ASSERT_TRUE(strings.open(QIODevice::WriteOnly));
+    strings.write("TAVL - MIRN WEB Handler~|~TAVL - Gestor MIRN\r\n");
+    strings.close();
+    InitResourceStrings(program.ExeDir());
+    TerminateRequested = false;
+    GlobalSettingsStartUp(program.ExeDir(), {QStringLiteral("tavl-mirn-handler")});
+    ASSERT_FALSE(TerminateRequested);
+
+    FForm = std::make_unique<TestForm>(FDataModule, platform::DefaultBus());
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("TAVL - Gestor MIRN"));
+    QString firstIdleText;
+    FScript = [&](int wait) {
+        if (wait == 1)
+            firstIdleText = FForm->WaitToEndMsgPanel->text();
+        if (wait == 3)
+            FForm->CancelBtn->click();
+    };
+    RunUntilIdle();
+    EXPECT_EQ(FForm->LineNoLb->text(), QStringLiteral("https://mirn.example/api"));
+    EXPECT_TRUE(firstIdleText.startsWith(QStringLiteral("0 of 60 seconds")))
+        << firstIdleText.toStdString();
+    EXPECT_EQ(
+        CountLogLines(QStringLiteral("Process started... connecting to: https://mirn.example/api")),
+        1);
 }

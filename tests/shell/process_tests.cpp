@@ -2,11 +2,13 @@
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"
-#include "temp_folder.h"
+#include "program_folder.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -26,8 +28,8 @@ protected:
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QStringLiteral(TAVL_HANDLER_EXE),
-                 {QStringLiteral("--program-dir"), FProgramDir.Path(), QStringLiteral("-platform"),
-                  QStringLiteral("offscreen")});
+                 {QStringLiteral("--program-dir"), FProgramDir.ExeDir(),
+                  QStringLiteral("-platform"), QStringLiteral("offscreen")});
         FProcesses.push_back(std::move(p));
         return *FProcesses.back();
     }
@@ -53,11 +55,64 @@ protected:
         return lines.isEmpty() ? QString() : lines.last().trimmed();
     }
 
-    TempFolder FProgramDir;
+    ProgramFolder FProgramDir;
     std::vector<std::unique_ptr<QProcess>> FProcesses;
 };
 
 const QString LoopRunning = QStringLiteral("Process started... connecting to: ");
+
+TEST_F(HandlerProcessTest, TheEncodedPasswordReadsBackAsTyped) {
+    QProcess encoder;
+    encoder.start(QStringLiteral(TAVL_HANDLER_EXE), {QStringLiteral("--encode-password")});
+    ASSERT_TRUE(encoder.waitForStarted(20000));
+    encoder.write("pässwort 1\n");
+    encoder.closeWriteChannel();
+    ASSERT_TRUE(encoder.waitForFinished(20000));
+    EXPECT_EQ(encoder.exitCode(), 0);
+    const QString stored = QString::fromUtf8(encoder.readAllStandardOutput()).trimmed();
+    QString password, error;
+    ASSERT_TRUE(Decrypt(stored, password, error)) << error.toStdString();
+    EXPECT_EQ(password, QStringLiteral("pässwort 1"));
+}
+
+TEST_F(HandlerProcessTest, AnUnusableInstallationEndsTheStartWithItsMessage) {
+    const struct {
+        const char* what;
+        std::function<void(const ProgramFolder&)> spoil;
+        const char* message;
+    } cases[] = {
+        {"no main INI file", [](const ProgramFolder& p) { QFile::remove(p.MainIni()); },
+         "Unable to locate Main\rini file:"},
+        {"no data path",
+         [](const ProgramFolder& p) {
+             QFile::remove(p.MainIni());
+             QFile ini(p.MainIni());
+             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+             ini.write("[Global]\r\nMirnWebIdlTime=2\r\n");
+         },
+         "Unable read System Data Path in\rini file:"},
+        {"no system variables",
+         [](const ProgramFolder& p) { QFile::remove(p.DataDir() + QStringLiteral("TAVLSys.ini")); },
+         "Unable to locate System Variables\rini file:"},
+        {"no version file",
+         [](const ProgramFolder& p) { QFile::remove(p.ExeDir() + QStringLiteral("Version.INI")); },
+         "Unable to locate Version\rini file:"},
+    };
+    for (const auto& c : cases) {
+        ProgramFolder program;
+        c.spoil(program);
+        QProcess handler;
+        handler.setProcessChannelMode(QProcess::MergedChannels);
+        handler.start(QStringLiteral(TAVL_HANDLER_EXE),
+                      {QStringLiteral("--program-dir"), program.ExeDir(),
+                       QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        QString output;
+        EXPECT_EQ(Finish(handler, output), 1) << c.what << "\n" << output.toStdString();
+        EXPECT_TRUE(output.contains(QString::fromLatin1(c.message))) << c.what << "\n"
+                                                                     << output.toStdString();
+        EXPECT_FALSE(output.contains(LoopRunning)) << c.what;
+    }
+}
 
 TEST_F(HandlerProcessTest, AWaitEndMessageFromTheToolEndsTheRunningHandler) {
     QProcess& handler = StartHandler();
@@ -97,7 +152,7 @@ TEST_F(HandlerProcessTest, ATerminationSignalIsLoggedAsASessionEnd) {
 // The first copy is a window of this test; a second copy of the program must bring it to the
 // front with JEXRestore twice and end.
 TEST_F(MainFormTest, ASecondCopyRestoresTheFirstTwiceAndEnds) {
-    TempFolder programDir;
+    ProgramFolder programDir;
     int restores = 0;
     auto hook = platform::InstallAppMessageHook([&](QObject* target, const platform::TMsg& msg) {
         if (target == FForm.get() && msg.Msg == JEXRestore)
@@ -106,7 +161,7 @@ TEST_F(MainFormTest, ASecondCopyRestoresTheFirstTwiceAndEnds) {
     QProcess second;
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(TAVL_HANDLER_EXE),
-                 {QStringLiteral("--program-dir"), programDir.Path(), QStringLiteral("-platform"),
+                 {QStringLiteral("--program-dir"), programDir.ExeDir(), QStringLiteral("-platform"),
                   QStringLiteral("offscreen")});
     ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitCode(), 0);

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"
+#include "config/zInter.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@ public:
     void SetUp() override {
         FTemp = std::make_unique<TempFolder>();
         qputenv("VYX_BUS_DIR", FTemp->FilePath(QStringLiteral("bus")).toUtf8());
+        qputenv("VYX_REGISTRY_FILE", FTemp->FilePath(QStringLiteral("registry.ini")).toUtf8());
+        RegPath = QStringLiteral("Software\\VYX\\TAVL\\ControlPanel\\FormInfo\\V2016.003");
         QString error;
         ASSERT_TRUE(platform::DefaultBus().Ready(error)) << error.toStdString();
         RegisterTavlMessages();
@@ -37,6 +40,9 @@ MainFormTest::MainFormTest() {
     GlbNotIntegratedWithQIVMode = false;
     GLbUrlWeb = QStringLiteral("http://127.0.0.1:9/");
     QuitSystem = false;
+    JexCallHandlerFormCaption = QStringLiteral("TAVL - MIRN WEB Handler");
+    sResStrList.clear();
+    tResStrList.clear();
     FForm = std::make_unique<TestForm>(FDataModule, platform::DefaultBus());
     FClock.OnWait([this](ManualClock&) {
         ++FWaits;

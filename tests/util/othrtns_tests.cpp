@@ -1,6 +1,7 @@
 #include "util/othrtns.h"
 
 #include "manual_clock.h"
+#include "scripted_ui.h"
 #include "temp_folder.h"
 
 #include "platform/bus.h"
@@ -129,56 +130,28 @@ TEST(UtilDelay, PendingMessagesRunDuringTheWait) {
 
 // --- Caution and the cursor ----------------------------------------------------------------
 
-// Answers questions from a script and keeps the cursor stack, noting the cursor shown at
-// each question.
-class ScriptedUserInterface final : public platform::IUserInterface {
-public:
-    bool AskYesNo(const QString& text) override {
-        FQuestions.append(text);
-        FCursorAtQuestion.push_back(CurrentCursor());
-        if (FThrowOnQuestion)
-            throw std::runtime_error("the dialog failed");
-        return FAnswer;
-    }
-    void ShowMessage(const QString& text) override { FMessages.append(text); }
-    void SetCursor(Cursor cursor) override { FCursors.push_back(cursor); }
-    void RestoreCursor() override {
-        if (!FCursors.empty())
-            FCursors.pop_back();
-    }
-
-    Cursor CurrentCursor() const { return FCursors.empty() ? Cursor::Default : FCursors.back(); }
-
-    bool FAnswer = false;
-    bool FThrowOnQuestion = false;
-    QStringList FQuestions;
-    QStringList FMessages;
-    std::vector<Cursor> FCursors;
-    std::vector<Cursor> FCursorAtQuestion;
-};
-
 TEST(UtilCaution, ReturnsTheAnswerWithTheDefaultCursorShown) {
     for (const bool answer : {true, false}) {
         SCOPED_TRACE(answer);
         ScriptedUserInterface ui;
-        ui.FAnswer = answer;
+        ui.DefaultAnswer = answer;
         const platform::ScopedUserInterface scoped(ui);
         const platform::CursorGuard busy(Cursor::HourGlass);
 
         EXPECT_EQ(Caution(QStringLiteral("Temp directory missing. Create it?")), answer);
-        EXPECT_EQ(ui.FQuestions, QStringList{QStringLiteral("Temp directory missing. Create it?")});
-        EXPECT_EQ(ui.FCursorAtQuestion, std::vector<Cursor>{Cursor::Default});
-        EXPECT_EQ(ui.FCursors, std::vector<Cursor>{Cursor::HourGlass});
+        EXPECT_EQ(ui.Questions, QStringList{QStringLiteral("Temp directory missing. Create it?")});
+        EXPECT_EQ(ui.CursorsSeenByDialogs, QList<Cursor>{Cursor::Default});
+        EXPECT_EQ(ui.Cursors, QList<Cursor>{Cursor::HourGlass});
     }
 }
 
 TEST(UtilCaution, RestoresTheCursorWhenTheDialogFails) {
     ScriptedUserInterface ui;
-    ui.FThrowOnQuestion = true;
+    ui.ThrowOnQuestion = true;
     const platform::ScopedUserInterface scoped(ui);
 
     EXPECT_THROW(Caution(QStringLiteral("?")), std::runtime_error);
-    EXPECT_TRUE(ui.FCursors.empty());
+    EXPECT_TRUE(ui.Cursors.empty());
 }
 
 // --- Datasets ------------------------------------------------------------------------------
@@ -291,7 +264,7 @@ TEST_F(UtilDataSet, CloseAllCompDataSetWalksTheOwnershipTree) {
     EXPECT_TRUE(failing->Active());
     EXPECT_EQ(FPosted.size(), 4u);
     EXPECT_EQ(nested->FCursorAtClose, Cursor::HourGlass);
-    EXPECT_TRUE(FUi.FCursors.empty()) << "the cursor is restored";
+    EXPECT_TRUE(FUi.Cursors.empty()) << "the cursor is restored";
 }
 
 TEST_F(UtilDataSet, ADataSetRemovedDuringTheWalkIsSkipped) {
@@ -314,7 +287,7 @@ TEST_F(UtilDataSet, CloseApplicationDataSetClosesTheDataModulesTables) {
 
     CloseApplicationDataSet();
     EXPECT_EQ(FClosed, QStringList({QStringLiteral("JexMstL"), QStringLiteral("TznMast")}));
-    EXPECT_TRUE(FUi.FCursors.empty());
+    EXPECT_TRUE(FUi.Cursors.empty());
 }
 
 // --- Registered messages -------------------------------------------------------------------

@@ -1,0 +1,289 @@
+#include "JexPVAR.h"
+
+#include "JexGLB.h"
+#include "zInter.h"
+
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "util/inifiles.h"
+#include "util/strrtns.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <array>
+#include <optional>
+
+std::unique_ptr<tProjectVar> ProjectVar;
+QString SysVarsFullFileName;
+QString VersionFullFileName;
+QString SysInfoFullFileName;
+
+namespace {
+
+const QString BlockNamePrefix = QStringLiteral("Jex_Global_Variable_File_");
+const QString BlockNameSuffix = QStringLiteral(".PVR");
+const QString ErrorReading = QStringLiteral("Error Reading");
+const QString RunSetup = QStringLiteral("Run setup to reinstall the program correctly.");
+const QString CR = QStringLiteral("\r");
+// Appended to the passed program name before it is compared with this executable's name.
+const QString ExecutableSuffix;
+
+// ---- Short texts in the single-byte code page (Windows-1252) -------------------------------
+
+constexpr int ShortTextSlot = 256;
+constexpr int ShortTextMax = 255;
+
+// The characters of bytes 0x80..0x9F; the five bytes without one stand for the same code.
+constexpr std::array<char16_t, 32> Cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char ToCp1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (size_t i = 0; i < Cp1252High.size(); ++i) {
+        if (Cp1252High[i] == c)
+            return char(0x80 + i);
+    }
+    return '?';
+}
+
+QChar FromCp1252(quint8 b) {
+    return (b >= 0x80 && b < 0xA0) ? QChar(Cp1252High[b - 0x80]) : QChar(b);
+}
+
+// Length byte and characters, cut to 255; the rest of the slot stays zero.
+void PutShortText(QByteArray& record, int offset, const QString& text) {
+    int length = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (length == ShortTextMax)
+            break;
+        record[offset + 1 + length++] = ToCp1252(c);
+    }
+    record[offset] = char(length);
+}
+
+QString GetShortText(const QByteArray& record, int offset) {
+    const int length = quint8(record[offset]);
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text.append(FromCp1252(quint8(record[offset + 1 + i])));
+    return text;
+}
+
+// ---- Record layout ----------------------------------------------------------------------
+
+constexpr int OffPassed = 0;
+constexpr int OffPgmNameWoExe = 1;
+constexpr int OffSubSystemName = 257;
+constexpr int OffUserId = 513;
+constexpr int OffAuthStr = 769;
+constexpr int OffUserFirstName = 1025;
+constexpr int OffUserLastName = 1281;
+// 1537: the slot of ExePath, never written or read.
+constexpr int OffDataPath = 1793;
+constexpr int OffPassedString1 = 2049;
+// 2305: padding.
+constexpr int OffPassedSmallInt1 = 2306;
+constexpr int OffPassedLongInt1 = 2308;
+constexpr int OffBrnID = 2312;
+constexpr int OffBrnName = 2316; // then the company data, Version and UpdateNo, 256 each
+// 5388: reserved up to the end of the record.
+
+// The short texts of the record in their order, each with its offset.
+template <typename Var, typename Fn> void ForEachShortText(Var& pv, Fn fn) {
+    fn(OffPgmNameWoExe, pv.PgmNameWoExe);
+    fn(OffSubSystemName, pv.SubSystemName);
+    fn(OffUserId, pv.UserId);
+    fn(OffAuthStr, pv.AuthStr);
+    fn(OffUserFirstName, pv.UserFirstName);
+    fn(OffUserLastName, pv.UserLastName);
+    fn(OffDataPath, pv.DataPath);
+    fn(OffPassedString1, pv.PassedString1);
+    int offset = OffBrnName;
+    for (auto* text :
+         {&pv.BrnName, &pv.CompanyName1, &pv.CompanyName2, &pv.Address1, &pv.Address2, &pv.Address3,
+          &pv.Address4, &pv.Telephone1, &pv.Fax1, &pv.Product, &pv.Version, &pv.UpdateNo}) {
+        fn(offset, *text);
+        offset += ShortTextSlot;
+    }
+}
+
+// ---- Files and messages -----------------------------------------------------------------
+
+bool FamilyFileExists(const QString& fileName) {
+    return !fileName.isEmpty() && QFileInfo(platform::ResolveFamilyFile(fileName)).isFile();
+}
+
+// The value of the key, or the default when the file, the section or the key is missing (an
+// empty value is a value).
+QString IniValueOr(const QString& fileName, const QString& section, const QString& key,
+                   const QString& missing) {
+    QFile file(platform::ResolveFamilyFile(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return missing;
+    return inifile::ReadValue(file.readAll(), section, key).value_or(missing);
+}
+
+void ShowPvarMessage(const QString& text) {
+    const platform::CursorGuard cursor(platform::IUserInterface::Cursor::Default);
+    platform::UserInterface().ShowMessage(text);
+}
+
+void ReportMissingFile(const QString& what, const QString& fileName) {
+    ShowPvarMessage(QStringLiteral("Unable to locate ") + what + CR + QStringLiteral("ini file:") +
+                    fileName + CR + RunSetup);
+    RequestTerminate();
+}
+
+void BuildSystemFileNames() {
+    SysVarsFullFileName = ProjectVar->DataPath + QStringLiteral("TAVLSys.ini");
+    SysInfoFullFileName.clear(); // this installation has no system-information file
+    VersionFullFileName = ProjectVar->ExePath + QStringLiteral("Version.ini");
+}
+
+QString ThisExecutableName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace
+
+// ---- tProjectVar --------------------------------------------------------------------------
+
+tProjectVar::tProjectVar(const QString& BrnID)
+    : ShareStr(
+          std::make_unique<TShareStr>(BlockNamePrefix + BrnID + BlockNameSuffix, PvarBlockChars)) {}
+
+tProjectVar::~tProjectVar() = default;
+
+void tProjectVar::LoadFromSystemFiles(const QString& SystemVarsIniFileName,
+                                      const QString& SysInfoFileName,
+                                      const QString& VersionVarsIniFileName,
+                                      const QString& MainIniVarsIniFileName) {
+    LoadFromSystemVars(SystemVarsIniFileName);
+    LoadFromVersionVars(VersionVarsIniFileName);
+    // The company display data come from the product's system-information file, which this
+    // installation does not have: they stay empty.
+    Q_UNUSED(SysInfoFileName);
+    LoadFromMainIniVars(MainIniVarsIniFileName);
+}
+
+void tProjectVar::LoadFromSystemVars(const QString& SystemVarsIniFileName) {
+    if (!FamilyFileExists(SystemVarsIniFileName)) {
+        ReportMissingFile(QStringLiteral("System Variables"), SystemVarsIniFileName);
+        return;
+    }
+    BrnID = GetIniInt(SystemVarsIniFileName, QStringLiteral("Branches"), QStringLiteral("BrnID"));
+}
+
+void tProjectVar::LoadFromVersionVars(const QString& VersionVarsIniFileName) {
+    if (!FamilyFileExists(VersionVarsIniFileName)) {
+        ReportMissingFile(QStringLiteral("Version"), VersionVarsIniFileName);
+        return;
+    }
+    const QString section = QStringLiteral("VERSION");
+    Version =
+        IniValueOr(VersionVarsIniFileName, section, QStringLiteral("VersionNo"), ErrorReading);
+    UpdateNo =
+        IniValueOr(VersionVarsIniFileName, section, QStringLiteral("UpdateNo"), ErrorReading);
+}
+
+void tProjectVar::LoadFromMainIniVars(const QString& MainIniVarsIniFileName) {
+    if (FamilyFileExists(MainIniVarsIniFileName))
+        return;
+    ShowPvarMessage(_zS(QStringLiteral("Unable to locate Main")) + CR +
+                    _zS(QStringLiteral("ini file:")) + MainIniVarsIniFileName + CR + _zS(RunSetup));
+    RequestTerminate();
+}
+
+QByteArray tProjectVar::ToRecord() const {
+    QByteArray record(PvarRecordSize, '\0');
+    record[OffPassed] = Passed ? '\1' : '\0';
+    ForEachShortText(
+        *this, [&record](int offset, const QString& text) { PutShortText(record, offset, text); });
+    char* data = record.data();
+    qToLittleEndian<qint16>(PassedSmallInt1, data + OffPassedSmallInt1);
+    qToLittleEndian<qint32>(PassedLongInt1, data + OffPassedLongInt1);
+    qToLittleEndian<qint32>(BrnID, data + OffBrnID);
+    return record;
+}
+
+void tProjectVar::FromRecord(const QByteArray& record) {
+    if (record.size() < PvarRecordSize)
+        return;
+    Passed = record[OffPassed] != '\0';
+    ForEachShortText(*this,
+                     [&record](int offset, QString& text) { text = GetShortText(record, offset); });
+    const char* data = record.constData();
+    PassedSmallInt1 = qFromLittleEndian<qint16>(data + OffPassedSmallInt1);
+    PassedLongInt1 = qFromLittleEndian<qint32>(data + OffPassedLongInt1);
+    BrnID = qFromLittleEndian<qint32>(data + OffBrnID);
+}
+
+void tProjectVar::SavePvar() {
+    ShareStr->SetValue(ToRecord());
+}
+
+void tProjectVar::CopyIn() {
+    FromRecord(ShareStr->GetValue().left(PvarRecordSize));
+}
+
+// ---- Start-up -----------------------------------------------------------------------------
+
+void SetProjectVariables() {
+    if (!FamilyFileExists(MainIniFileName)) {
+        ReportMissingFile(QStringLiteral("Main"), MainIniFileName);
+        return;
+    }
+    const QString error = QStringLiteral("ERROR");
+    ProjectVar->DataPath =
+        IniValueOr(MainIniFileName, QStringLiteral("DATA"), QStringLiteral("path"), error);
+    if (ProjectVar->DataPath == error) {
+        ShowPvarMessage(QStringLiteral("Unable read System Data Path in") + CR +
+                        QStringLiteral("ini file:") + MainIniFileName + CR +
+                        QStringLiteral(".. This problem must be resolved ") +
+                        QStringLiteral("before using the system !!!"));
+        RequestTerminate();
+        return;
+    }
+    SetProjectVariablesFromFiles();
+}
+
+void SetProjectVariablesFromFiles() {
+    BuildSystemFileNames();
+    LoadProjectVarFromSystemFiles();
+    ProjectVar->SavePvar();
+}
+
+void LoadProjectVarFromSystemFiles() {
+    ProjectVar->LoadFromSystemFiles(SysVarsFullFileName, SysInfoFullFileName, VersionFullFileName,
+                                    MainIniFileName);
+}
+
+void GetPassedVariables() {
+    tProjectVar& pv = *ProjectVar;
+    pv.CopyIn();
+    pv.Passed = false;
+    BuildSystemFileNames();
+    pv.Passed = !UTrim(pv.UserId).isEmpty();
+    const QString restart = QStringLiteral(".. Restart application or/and Windows");
+    if (!pv.Passed) {
+        ShowPvarMessage(QStringLiteral("Unable to Pass data between modules") + CR + restart);
+        RequestTerminate();
+        return;
+    }
+    const QString passedName = pv.PgmNameWoExe + ExecutableSuffix;
+    if (UTrimEq(ThisExecutableName(), passedName))
+        return;
+    ShowPvarMessage(QStringLiteral("Program Name error: Unable to Pass data between modules") + CR +
+                    QStringLiteral("Passed Name: ") + passedName + CR +
+                    QStringLiteral("Application Name: ") + ThisExecutableName() + CR +
+                    QStringLiteral("Passed User Id: ") + pv.UserId + CR +
+                    QStringLiteral("Passed datapath: ") + pv.DataPath + CR + restart);
+    RequestTerminate();
+}
