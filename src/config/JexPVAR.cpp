@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "util/ansi.h"
 #include "util/inifiles.h"
 #include "util/strrtns.h"
 
@@ -36,44 +37,15 @@ const QString ExecutableSuffix;
 constexpr int ShortTextSlot = 256;
 constexpr int ShortTextMax = 255;
 
-// The characters of bytes 0x80..0x9F; the five bytes without one stand for the same code.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char ToCp1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    for (size_t i = 0; i < Cp1252High.size(); ++i) {
-        if (Cp1252High[i] == c)
-            return char(0x80 + i);
-    }
-    return '?';
-}
-
-QChar FromCp1252(quint8 b) {
-    return (b >= 0x80 && b < 0xA0) ? QChar(Cp1252High[b - 0x80]) : QChar(b);
-}
-
 // Length byte and characters, cut to 255; the rest of the slot stays zero.
 void PutShortText(QByteArray& record, int offset, const QString& text) {
-    int length = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (length == ShortTextMax)
-            break;
-        record[offset + 1 + length++] = ToCp1252(c);
-    }
-    record[offset] = char(length);
+    const QByteArray bytes = ToAnsi(text).left(ShortTextMax);
+    record[offset] = char(bytes.size());
+    record.replace(offset + 1, bytes.size(), bytes);
 }
 
 QString GetShortText(const QByteArray& record, int offset) {
-    const int length = quint8(record[offset]);
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text.append(FromCp1252(quint8(record[offset + 1 + i])));
-    return text;
+    return FromAnsi(record.mid(offset + 1, quint8(record[offset])));
 }
 
 // ---- Record layout ----------------------------------------------------------------------
