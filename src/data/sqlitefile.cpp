@@ -1,0 +1,136 @@
+#include "sqlitefile.h"
+
+#include "tberror.h"
+
+#include <sqlite3.h>
+
+namespace tbsql {
+
+namespace {
+
+// Another program of the family may hold the file for a moment.
+constexpr int BusyTimeoutMs = 2000;
+
+int OpenFlags(OpenMode mode) {
+    switch (mode) {
+    case OpenMode::ReadOnly:
+        return SQLITE_OPEN_READONLY;
+    case OpenMode::ReadWrite:
+        return SQLITE_OPEN_READWRITE;
+    case OpenMode::Create:
+        break;
+    }
+    return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+}
+
+} // namespace
+
+Connection::Connection(const QString& path, OpenMode mode) : FPath(path) {
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb, OpenFlags(mode), nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason =
+            FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw EDatabaseError(
+            QStringLiteral("Cannot open the table file \"%1\": %2").arg(path, reason));
+    }
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    Exec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+Connection::~Connection() {
+    sqlite3_close_v2(FDb);
+}
+
+void Connection::Exec(const QString& sql) {
+    if (sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(QStringLiteral("Running \"%1\"").arg(sql));
+}
+
+qint64 Connection::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(FDb);
+}
+
+void Connection::Fail(const QString& what) const {
+    throw EDatabaseError(QStringLiteral("%1: %2 (file \"%3\")")
+                             .arg(what, QString::fromUtf8(sqlite3_errmsg(FDb)), FPath));
+}
+
+Statement::Statement(Connection& connection, const QString& sql) : FConnection(connection) {
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection.Handle(), text.constData(), int(text.size()), &FStmt,
+                           nullptr) != SQLITE_OK)
+        connection.Fail(QStringLiteral("Preparing \"%1\"").arg(sql));
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(FStmt);
+}
+
+void Statement::Bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(FStmt, index);
+    } else if (value.typeId() == QMetaType::Double) {
+        rc = sqlite3_bind_double(FStmt, index, value.toDouble());
+    } else if (value.typeId() == QMetaType::QString) {
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text(FStmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    } else {
+        rc = sqlite3_bind_int64(FStmt, index, value.toLongLong());
+    }
+    if (rc != SQLITE_OK)
+        FConnection.Fail(QStringLiteral("Binding a value"));
+}
+
+bool Statement::Step() {
+    const int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    FConnection.Fail(QStringLiteral("Reading or writing the table file"));
+}
+
+int Statement::ColumnCount() const {
+    return sqlite3_column_count(FStmt);
+}
+
+QVariant Statement::Column(int index) const {
+    switch (sqlite3_column_type(FStmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(FStmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(FStmt, index));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        break;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
+    return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, index)));
+}
+
+Transaction::Transaction(Connection& connection) : FConnection(connection) {
+    FConnection.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction() {
+    if (!FDone)
+        sqlite3_exec(FConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+    FConnection.Exec(QStringLiteral("COMMIT"));
+    FDone = true;
+}
+
+QString QuoteIdent(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace tbsql

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The SQLite engine under the table layer: one connection per table file. Every failure
+// raises EDatabaseError with the engine's text and the file. Only the table layer and the
+// table tool use this.
+namespace tbsql {
+
+enum class OpenMode { ReadOnly, ReadWrite, Create };
+
+class Connection {
+public:
+    // Opens the file; ReadOnly and ReadWrite never create it. Every write is synchronous
+    // (synchronous=FULL), so a committed row survives a kill of the process.
+    Connection(const QString& path, OpenMode mode);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Exec(const QString& sql);
+    qint64 LastInsertRowId() const;
+    const QString& Path() const { return FPath; }
+    sqlite3* Handle() const { return FDb; }
+
+    // Raises EDatabaseError: what failed, the engine's last message and the file.
+    [[noreturn]] void Fail(const QString& what) const;
+
+private:
+    QString FPath;
+    sqlite3* FDb = nullptr;
+};
+
+// One prepared statement. Values travel as QVariant: null, qint64, double or QString.
+class Statement {
+public:
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds parameter index (counted from 1).
+    void Bind(int index, const QVariant& value);
+    // True when a row is ready, false when the statement has finished.
+    bool Step();
+    int ColumnCount() const;
+    QVariant Column(int index) const;
+
+private:
+    Connection& FConnection;
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Commit();
+
+private:
+    Connection& FConnection;
+    bool FDone = false;
+};
+
+// The name as a quoted SQL identifier ("a""b").
+QString QuoteIdent(const QString& name);
+
+} // namespace tbsql

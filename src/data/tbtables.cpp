@@ -1,0 +1,437 @@
+#include "tbtables.h"
+
+#include "sqlitefile.h"
+
+#include "platform/files.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+using tbsql::QuoteIdent;
+
+// A folder that holds table files: it must exist, be a folder and be readable.
+void CheckFolder(const QString& folder, const QString& whose) {
+    if (folder.trimmed().isEmpty())
+        throw EDatabaseError(whose + QStringLiteral(": no folder is set"));
+    const QFileInfo info(folder);
+    QString problem;
+    if (!info.exists())
+        problem = QStringLiteral("the folder \"%1\" does not exist");
+    else if (!info.isDir())
+        problem = QStringLiteral("\"%1\" is not a folder");
+    else if (!info.isReadable() || !info.isExecutable())
+        problem = QStringLiteral("the folder \"%1\" cannot be read");
+    if (!problem.isEmpty())
+        throw EDatabaseError(whose + QStringLiteral(": ") + problem.arg(folder));
+}
+
+} // namespace
+
+// ---- Session --------------------------------------------------------------------------------
+
+TtbSession::TtbSession(QString sessionName) : FSessionName(std::move(sessionName)) {}
+
+void TtbSession::Open() {
+    FActive = true;
+}
+
+void TtbSession::Close() {
+    const QList<TtbTable*> tables = FTables;
+    for (TtbTable* table : tables)
+        table->CloseQuietly();
+    const QList<TtbDatabase*> databases = FDatabases;
+    for (TtbDatabase* database : databases)
+        database->SetConnected(false);
+    FActive = false;
+}
+
+TtbDatabase* TtbSession::FindDatabase(const QString& databaseName, const QObject* owner) const {
+    TtbDatabase* found = nullptr;
+    for (TtbDatabase* database : FDatabases) {
+        if (database->DatabaseName().compare(databaseName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (database->parent() == owner)
+            return database;
+        if (!found)
+            found = database;
+    }
+    return found;
+}
+
+TtbSession& Session() {
+    static TtbSession session(QStringLiteral("Btrieve"));
+    return session;
+}
+
+// ---- Database -------------------------------------------------------------------------------
+
+TtbDatabase::TtbDatabase(QObject* owner, const QString& databaseName)
+    : QObject(owner), FDatabaseName(databaseName) {
+    Session().FDatabases.append(this);
+}
+
+TtbDatabase::~TtbDatabase() {
+    SetConnected(false);
+    Session().FDatabases.removeAll(this);
+}
+
+void TtbDatabase::CheckDisconnected(const char* what) const {
+    if (FConnected)
+        throw EDatabaseError(QStringLiteral("Database \"%1\": cannot change %2 while connected")
+                                 .arg(FDatabaseName, QLatin1String(what)));
+}
+
+void TtbDatabase::SetDatabaseName(const QString& name) {
+    CheckDisconnected("its name");
+    FDatabaseName = name;
+}
+
+void TtbDatabase::SetAliasName(const QString& folder) {
+    CheckDisconnected("its folder");
+    FAliasName = folder;
+}
+
+void TtbDatabase::SetConnected(bool connected) {
+    if (connected == FConnected)
+        return;
+    if (connected) {
+        Session().Open();
+        CheckFolder(FAliasName, QStringLiteral("Database \"%1\"").arg(FDatabaseName));
+        FConnected = true;
+        return;
+    }
+    const QList<TtbTable*> tables = FOpenTables;
+    for (TtbTable* table : tables)
+        table->CloseQuietly();
+    FOpenTables.clear();
+    FConnected = false;
+}
+
+void TtbDatabase::TableClosed(TtbTable* table) {
+    FOpenTables.removeAll(table);
+    if (FOpenTables.isEmpty() && !FKeepConnection)
+        FConnected = false;
+}
+
+// ---- Table: settings ------------------------------------------------------------------------
+
+TtbTable::TtbTable(QObject* owner) : QObject(owner) {
+    Session().FTables.append(this);
+}
+
+TtbTable::~TtbTable() {
+    CloseQuietly();
+    Session().FTables.removeAll(this);
+}
+
+void TtbTable::Fail(const QString& what) const {
+    throw EDatabaseError(QStringLiteral("Table \"%1\": %2").arg(FTableName, what));
+}
+
+void TtbTable::CheckInactive(const char* what) const {
+    if (Active())
+        Fail(QStringLiteral("cannot change %1 while open").arg(QLatin1String(what)));
+}
+
+void TtbTable::CheckActive(const char* what) const {
+    if (!Active())
+        Fail(QStringLiteral("%1 needs an open table").arg(QLatin1String(what)));
+}
+
+void TtbTable::SetDatabaseName(const QString& name) {
+    CheckInactive("the database");
+    FDatabaseName = name;
+}
+
+void TtbTable::SetTableName(const QString& name) {
+    CheckInactive("the table name");
+    FTableName = name;
+    BuildFields();
+}
+
+void TtbTable::SetIndexName(const QString& name) {
+    if (Active()) {
+        const QString index = FDef->ResolveIndex(name);
+        if (index.isEmpty() && !name.trimmed().isEmpty())
+            Fail(QStringLiteral("no index \"%1\"").arg(name));
+        FIndex = index;
+    }
+    FIndexName = name;
+}
+
+void TtbTable::SetReadOnly(bool readOnly) {
+    CheckInactive("read-only");
+    FReadOnly = readOnly;
+}
+
+void TtbTable::BuildFields() {
+    FFields.clear();
+    FDef = FindTableDef(FTableName);
+    if (!FDef)
+        return;
+    for (const TtbFieldDef& def : FDef->Fields)
+        FFields.push_back(std::make_unique<TtbField>(*this, def));
+}
+
+TtbField* TtbTable::FindField(const QString& name) {
+    for (const auto& field : FFields) {
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+TtbField& TtbTable::FieldByName(const QString& name) {
+    TtbField* field = FindField(name);
+    if (!field) {
+        DropPendingRow();
+        Fail(QStringLiteral("no field \"%1\"").arg(name));
+    }
+    return *field;
+}
+
+QString TtbTable::FileName() const {
+    return FConnection ? FConnection->Path() : QString();
+}
+
+// ---- Table: opening and closing -------------------------------------------------------------
+
+void TtbTable::SetActive(bool active) {
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TtbTable::Open() {
+    if (Active())
+        return;
+    if (!FDef)
+        Fail(QStringLiteral("not a table of the data dictionary"));
+    const QString index = FDef->ResolveIndex(FIndexName);
+    if (index.isEmpty() && !FIndexName.trimmed().isEmpty())
+        Fail(QStringLiteral("no index \"%1\"").arg(FIndexName));
+    try {
+        OpenFile(ResolveFolder());
+        FIndex = index;
+        FState = TtbDataSetState::dsBrowse;
+        if (FDatabase)
+            FDatabase->FOpenTables.append(this);
+        if (!LoadRow(QString(), {}))
+            ClearValues();
+    } catch (...) {
+        CloseQuietly();
+        throw;
+    }
+}
+
+QString TtbTable::ResolveFolder() {
+    Session().Open();
+    if (TtbDatabase* database = Session().FindDatabase(FDatabaseName, parent())) {
+        database->SetConnected(true);
+        FDatabase = database;
+        return database->AliasName();
+    }
+    CheckFolder(FDatabaseName, QStringLiteral("Table \"%1\"").arg(FTableName));
+    return FDatabaseName;
+}
+
+void TtbTable::OpenFile(const QString& folder) {
+    const QString path = platform::ResolveFamilyFile(folder, FDef->FileName);
+    if (!QFileInfo(path).isFile())
+        Fail(QStringLiteral("the file \"%1\" does not exist").arg(path));
+    FConnection = std::make_unique<tbsql::Connection>(path, FReadOnly ? tbsql::OpenMode::ReadOnly
+                                                                      : tbsql::OpenMode::ReadWrite);
+    CheckColumns();
+}
+
+// The file must hold the table with every data field as a column.
+void TtbTable::CheckColumns() {
+    tbsql::Statement info(*FConnection,
+                          QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(FDef->TableName)));
+    QStringList columns;
+    while (info.Step())
+        columns.append(info.Column(1).toString());
+    if (columns.isEmpty())
+        Fail(QStringLiteral("the file \"%1\" holds no such table").arg(FConnection->Path()));
+    QStringList missing;
+    for (const TtbFieldDef& field : FDef->DataFields()) {
+        if (!columns.contains(field.Name, Qt::CaseInsensitive))
+            missing.append(field.Name);
+    }
+    if (!missing.isEmpty())
+        Fail(QStringLiteral("the file \"%1\" lacks the columns %2")
+                 .arg(FConnection->Path(), missing.join(u", ")));
+}
+
+void TtbTable::Close() {
+    if (!Active())
+        return;
+    DropPendingRow();
+    FConnection.reset();
+    FState = TtbDataSetState::dsInactive;
+    FIndex.clear();
+    ClearValues();
+    if (TtbDatabase* database = std::exchange(FDatabase, nullptr))
+        database->TableClosed(this);
+}
+
+void TtbTable::CloseQuietly() noexcept {
+    try {
+        Close();
+    } catch (...) {
+        // Closing goes on for the other tables.
+    }
+    FConnection.reset();
+    FDatabase = nullptr;
+}
+
+// ---- Table: reading -------------------------------------------------------------------------
+
+QString TtbTable::SelectColumns() const {
+    QStringList columns{QStringLiteral("rowid")};
+    for (const TtbFieldDef& field : FDef->DataFields())
+        columns.append(QuoteIdent(field.Name));
+    return columns.join(u", ");
+}
+
+QString TtbTable::IndexOrderBy() const {
+    QStringList order;
+    for (const QString& segment : IndexSegments(FIndex))
+        order.append(QuoteIdent(segment));
+    order.append(QStringLiteral("rowid"));
+    return QStringLiteral(" ORDER BY ") + order.join(u", ");
+}
+
+// Makes the first row (in index order) that matches the condition the current row; false,
+// leaving the current row, when none does.
+bool TtbTable::LoadRow(const QString& where, const QVariant& key) {
+    tbsql::Statement select(*FConnection, QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
+                                              .arg(SelectColumns(), QuoteIdent(FDef->TableName),
+                                                   where, IndexOrderBy()));
+    if (!where.isEmpty())
+        select.Bind(1, key);
+    if (!select.Step())
+        return false;
+    FRowId = select.Column(0).toLongLong();
+    int column = 1;
+    for (const auto& field : FFields)
+        field->FValue =
+            field->FieldKind() == TtbFieldKind::Data ? select.Column(column++) : QVariant();
+    return true;
+}
+
+void TtbTable::ClearValues() {
+    FRowId = 0;
+    for (const auto& field : FFields)
+        field->FValue = QVariant();
+}
+
+void TtbTable::Refresh() {
+    CheckActive("Refresh");
+    DropPendingRow();
+    if (FRowId != 0 && LoadRow(QStringLiteral(" WHERE rowid = ?"), FRowId))
+        return;
+    if (!LoadRow(QString(), {}))
+        ClearValues();
+}
+
+bool TtbTable::FindKey(const QVariant& value) {
+    CheckActive("FindKey");
+    DropPendingRow();
+    const QStringList segments = IndexSegments(FIndex);
+    if (segments.isEmpty())
+        Fail(QStringLiteral("FindKey needs an index"));
+    const TtbFieldDef* def = FDef->FindField(segments.first());
+    if (!def)
+        Fail(QStringLiteral("no field \"%1\"").arg(segments.first()));
+    const QVariant key = tbstore::FromVariant(*def, value);
+    return LoadRow(QStringLiteral(" WHERE %1 IS ?").arg(QuoteIdent(def->Name)), key);
+}
+
+// ---- Table: new rows ------------------------------------------------------------------------
+
+void TtbTable::Insert() {
+    CheckActive("Insert");
+    if (FReadOnly)
+        Fail(QStringLiteral("read-only: rows cannot be added"));
+    DropPendingRow();
+    FSavedRowId = FRowId;
+    FSavedValues.clear();
+    for (const auto& field : FFields)
+        FSavedValues.append(field->FValue);
+    ClearValues();
+    FState = TtbDataSetState::dsInsert;
+}
+
+void TtbTable::BeginFieldWrite(const TtbField& field) {
+    if (FState != TtbDataSetState::dsInsert)
+        Fail(QStringLiteral("field \"%1\" can be set only while a row is inserted")
+                 .arg(field.FieldName()));
+    if (field.FieldKind() != TtbFieldKind::Data) {
+        DropPendingRow();
+        Fail(QStringLiteral("field \"%1\" is %2 and cannot be set")
+                 .arg(field.FieldName(), field.FieldKind() == TtbFieldKind::Lookup
+                                             ? QStringLiteral("a lookup field")
+                                             : QStringLiteral("calculated")));
+    }
+}
+
+void TtbTable::DropPendingRow() {
+    if (FState != TtbDataSetState::dsInsert)
+        return;
+    for (size_t i = 0; i < FFields.size(); ++i)
+        FFields[i]->FValue = FSavedValues.value(qsizetype(i));
+    FRowId = FSavedRowId;
+    FSavedValues.clear();
+    FState = TtbDataSetState::dsBrowse;
+}
+
+void TtbTable::Cancel() {
+    DropPendingRow();
+}
+
+void TtbTable::Post() {
+    if (FState != TtbDataSetState::dsInsert)
+        return;
+    try {
+        if (BeforePost)
+            BeforePost(*this);
+        WriteRow();
+    } catch (...) {
+        DropPendingRow();
+        throw;
+    }
+}
+
+// One INSERT in autocommit mode: with synchronous writes the row is on disk once it returns.
+void TtbTable::WriteRow() {
+    QStringList names;
+    QList<QVariant> values;
+    for (const auto& field : FFields) {
+        if (field->FieldKind() == TtbFieldKind::Data && !field->IsNull()) {
+            names.append(QuoteIdent(field->FieldName()));
+            values.append(field->FValue);
+        }
+    }
+    const QString table = QuoteIdent(FDef->TableName);
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(table, names.join(u", "),
+                                       QStringList(names.size(), QStringLiteral("?")).join(u", "));
+    tbsql::Statement insert(*FConnection, sql);
+    for (int i = 0; i < values.size(); ++i)
+        insert.Bind(i + 1, values.at(i));
+    insert.Step();
+    FRowId = FConnection->LastInsertRowId();
+    for (const auto& field : FFields) {
+        if (field->DataType() == TtbFieldType::AutoInc)
+            field->FValue = QVariant(FRowId);
+    }
+    FSavedValues.clear();
+    FState = TtbDataSetState::dsBrowse;
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "tbdict.h"
+#include "tberror.h"
+#include "tbfields.h"
+
+#include "util/othrtns.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tbsql {
+class Connection;
+}
+
+class TtbDatabase;
+class TtbTable;
+
+// The session of the table components ("Btrieve"): it knows every database and table, and
+// closing it closes all tables and disconnects all databases. Opening a table or connecting
+// a database opens it again.
+class TtbSession {
+public:
+    explicit TtbSession(QString sessionName);
+    TtbSession(const TtbSession&) = delete;
+    TtbSession& operator=(const TtbSession&) = delete;
+
+    const QString& SessionName() const { return FSessionName; }
+    bool Active() const { return FActive; }
+    void Open();
+    void Close();
+
+    // The database component of that name (letter case ignored), preferring one with the given
+    // owner; nullptr when there is none.
+    TtbDatabase* FindDatabase(const QString& databaseName, const QObject* owner) const;
+
+private:
+    friend class TtbDatabase;
+    friend class TtbTable;
+
+    QString FSessionName;
+    bool FActive = false;
+    QList<TtbDatabase*> FDatabases;
+    QList<TtbTable*> FTables;
+};
+
+// The one session of the program.
+TtbSession& Session();
+
+// A database component: a name that tables refer to and a folder (its alias) holding the
+// table files. Connecting checks that the folder can be used.
+class TtbDatabase : public QObject {
+    Q_OBJECT
+public:
+    explicit TtbDatabase(QObject* owner, const QString& databaseName = QString());
+    ~TtbDatabase() override;
+
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& name);
+    // The folder of the table files; it cannot change while connected.
+    const QString& AliasName() const { return FAliasName; }
+    void SetAliasName(const QString& folder);
+    // Without it the database disconnects when its last open table closes.
+    bool KeepConnection() const { return FKeepConnection; }
+    void SetKeepConnection(bool keep) { FKeepConnection = keep; }
+
+    bool Connected() const { return FConnected; }
+    // Connecting raises EDatabaseError when the folder is missing or cannot be used;
+    // disconnecting closes the tables opened through this database.
+    void SetConnected(bool connected);
+
+private:
+    friend class TtbTable;
+    void CheckDisconnected(const char* what) const;
+    void TableClosed(TtbTable* table);
+
+    QString FDatabaseName;
+    QString FAliasName;
+    bool FKeepConnection = false;
+    bool FConnected = false;
+    QList<TtbTable*> FOpenTables;
+};
+
+enum class TtbDataSetState { dsInactive, dsBrowse, dsInsert };
+
+// A table component over one table file. DatabaseName names a database component or is
+// itself a folder; TableName is a table of the data dictionary; IndexName an index name of
+// the table or a key number ("0"). The current row is read into the fields; a new row is
+// written by Insert, setting fields, and Post, which is durable when it returns.
+class TtbTable : public QObject, public IDataSet {
+    Q_OBJECT
+public:
+    explicit TtbTable(QObject* owner);
+    ~TtbTable() override;
+
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& name);
+    const QString& TableName() const { return FTableName; }
+    void SetTableName(const QString& name);
+    const QString& IndexName() const { return FIndexName; }
+    // May change while open; an index the table does not have raises EDatabaseError (at
+    // once when open, else when it opens).
+    void SetIndexName(const QString& name);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool readOnly);
+
+    bool Active() const override { return FConnection != nullptr; }
+    void SetActive(bool active);
+    // Opens the table file and moves to the first row of the current index. Raises
+    // EDatabaseError when the folder, the file or its table cannot be used.
+    void Open() override;
+    // Closes the file; a pending row is dropped.
+    void Close() override;
+    // Reads the current row again; a pending row is dropped.
+    void Refresh() override;
+
+    TtbDataSetState State() const { return FState; }
+    // The file of the open table.
+    QString FileName() const;
+
+    // Exact search on the first field of the current index; on success the current row is
+    // the first match in index order, otherwise the position stays. A pending row is dropped.
+    bool FindKey(const QVariant& value);
+
+    // The field of that name, letter case ignored; raises EDatabaseError when the table has
+    // no such field (dropping a pending row).
+    TtbField& FieldByName(const QString& name);
+    TtbField* FindField(const QString& name);
+    int FieldCount() const { return int(FFields.size()); }
+    TtbField& Fields(int index) { return *FFields.at(size_t(index)); }
+
+    // Starts a new row with every field empty. A row already pending is dropped: rows are
+    // written only by Post.
+    void Insert();
+    // Runs BeforePost, then writes the pending row; the row is on disk when Post returns and
+    // becomes the current row, its auto-increment field numbered. Any error drops the row
+    // and is raised again. Nothing happens without a pending row.
+    void Post();
+    // Drops the pending row and returns to the row current before Insert.
+    void Cancel();
+
+    // Runs before a pending row is written; it may still set fields.
+    std::function<void(TtbTable&)> BeforePost;
+
+private:
+    friend class TtbField;
+    friend class TtbSession;
+    friend class TtbDatabase;
+
+    void CheckInactive(const char* what) const;
+    void CheckActive(const char* what) const;
+    [[noreturn]] void Fail(const QString& what) const;
+    void BuildFields();
+    QString ResolveFolder();
+    void OpenFile(const QString& folder);
+    void CheckColumns();
+    QString IndexOrderBy() const;
+    QString SelectColumns() const;
+    bool LoadRow(const QString& where, const QVariant& key);
+    void ClearValues();
+    void BeginFieldWrite(const TtbField& field);
+    void DropPendingRow();
+    void WriteRow();
+    void CloseQuietly() noexcept;
+
+    QString FDatabaseName;
+    QString FTableName;
+    QString FIndexName;
+    bool FReadOnly = false;
+    const TtbTableDef* FDef = nullptr;
+    QString FIndex; // the resolved index name while open
+    std::vector<std::unique_ptr<TtbField>> FFields;
+    std::unique_ptr<tbsql::Connection> FConnection;
+    TtbDatabase* FDatabase = nullptr; // the database the open table came through
+    TtbDataSetState FState = TtbDataSetState::dsInactive;
+    qint64 FRowId = 0; // rowid of the current row, 0 for none
+    QList<QVariant> FSavedValues;
+    qint64 FSavedRowId = 0;
+};
