@@ -18,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 export VYX_BUS_DIR="$demo/bus"
 export VYX_REGISTRY_FILE="$demo/registry.ini"
-scripts/make-program-folder.sh "$demo/program" >/dev/null
+TAVL_BIN="$bin" scripts/make-program-folder.sh "$demo/program" >/dev/null
 
 wait_for() { # file text
   for _ in $(seq 100); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done

@@ -17,7 +17,7 @@ VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" register VYX_TAVL_Launch_Pgm_
 VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" list >/dev/null
 
 # The handler itself, offscreen: one pass of its loop, then the family's end message.
-scripts/make-program-folder.sh "$smoke/program" >/dev/null
+TAVL_BIN="$build_dir/bin" scripts/make-program-folder.sh "$smoke/program" >/dev/null
 export VYX_REGISTRY_FILE="$smoke/registry.ini"
 VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-mirn-handler" --program-dir "$smoke/program" \
   -platform offscreen >"$smoke/handler.log" 2>&1 &

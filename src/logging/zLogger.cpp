@@ -1,71 +1,252 @@
 #include "zLogger.h"
 
-#include "platform/clock.h"
+#include "zLogText.h"
 
-#include <QLocale>
-
-#include <cstdio>
+#include "util/strrtns.h"
 
 namespace {
 
-QString Indented(const QString& text, TLineIndentLevel level) {
-    return QString(static_cast<int>(level) * 4, QLatin1Char(' ')) + text;
-}
+constexpr quint8 KindCount = 3;
 
-QString Stamped(const QString& text) {
-    return LogStamp() + QLatin1Char(' ') + text;
-}
+const QString KindTails[KindCount] = {QStringLiteral("_Normal.Log"), QStringLiteral("_Error.Log"),
+                                      QStringLiteral("_Warning.Log")};
+
+const QString ErrorAbbr = QStringLiteral("E");
+const QString WarningAbbr = QStringLiteral("W");
+const QString ProcessedAbbr = QStringLiteral("P");
 
 } // namespace
 
-QString LogStamp() {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return QLatin1Char('[') +
-           english.toString(platform::Clock().Now(), QStringLiteral("ddd ddMMMyyyy hh:mm:ss")) +
-           QLatin1Char(']');
+// ---- The file set
+// --------------------------------------------------------------------------------
+
+TzFileSetError::TzFileSetError(const QString& text)
+    : std::runtime_error((QStringLiteral("(TFileSet) Error:\r") + text).toStdString()) {}
+
+TFileSet::TFileSet() {
+    for (quint8 kind = 0; kind < KindCount; ++kind)
+        FList.push_back(std::make_unique<TFileSetRec>());
 }
 
-void TzLogger::Write(ILogView* view, const QString& line) {
-    std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fflush(stderr);
-    if (view)
-        view->AddLine(line);
+TFileSetRec& TFileSet::getFileSetRec(int index) {
+    if (index < 0 || index >= Count())
+        throw TzFileSetError(QStringLiteral("Index out of bounds :") + QString::number(index) +
+                             QStringLiteral("\rin rtn: GetFileSetRec"));
+    return *FList[static_cast<size_t>(index)];
 }
 
-void TzLogger::LogMsg(const QString& AMsg, TLineIndentLevel ALevel) {
-    Write(FNrmLogView, Stamped(Indented(AMsg, ALevel)));
+// ---- Life
+// --------------------------------------------------------------------------------------------
+
+TzLogger::TzLogger() : TzLogger(DefaultProgramFolder()) {}
+
+TzLogger::TzLogger(const QString& programFolder) : TzLoggerBase("TzLogger", programFolder) {
+    AddDefMsgTypes();
 }
 
-void TzLogger::LogTyped(const QString& label, const QString& AMsg, TLineIndentLevel ALevel,
-                        ILogView* kindView, int& counter) {
-    const QString line = Stamped(label + Indented(AMsg, ALevel));
-    ++counter;
-    Write(FNrmLogView, line);
-    if (kindView)
-        kindView->AddLine(line);
-}
-
-void TzLogger::LogErrorMsg(const QString& AMsg, TLineIndentLevel ALevel) {
-    LogTyped(QStringLiteral("Error   : "), AMsg, ALevel, FErrLogView, FErrorCount);
-}
-
-void TzLogger::LogWarningMsg(const QString& AMsg, TLineIndentLevel ALevel) {
-    LogTyped(QStringLiteral("Warning : "), AMsg, ALevel, FWrnLogView, FWarningCount);
-}
-
-void TzLogger::LogAllPlainMsg(const QString& AMsg, TLineIndentLevel ALevel, bool aTimeStamped) {
-    const QString text = Indented(AMsg, ALevel);
-    const QString line = aTimeStamped ? Stamped(text) : text;
-    Write(FNrmLogView, line);
-    for (ILogView* view : {FErrLogView, FWrnLogView}) {
-        if (view)
-            view->AddLine(line);
+TzLogger::~TzLogger() {
+    for (quint8 kind = 0; kind < KindCount; ++kind) {
+        TLogFamily family = Family(kind);
+        CloseLogFile(family);
     }
 }
 
+void TzLogger::SetFilePath(const QString& value) {
+    if (!ChangeFilePath(value))
+        return;
+    for (quint8 kind = 0; kind < KindCount; ++kind) {
+        TLogFamily family = Family(kind);
+        CloseLogFile(family);
+        family.Rec.InitVars();
+    }
+}
+
+QString TzLogger::GetTitle() const {
+    return GenStr(43, QLatin1Char('_')) + LogLineBreak + GetTitleInfo() + LogLineBreak;
+}
+
+// ---- Logging operations ----------------------------------------------------------------------
+
+void TzLogger::LogMsg(const QString& AMsg, TLineIndentLevel ALevel) {
+    LogMsgRtn(fkNormal, QString(), AMsg, ALevel);
+}
+
+void TzLogger::LogNormalMsg(const QString& AMsg, TLineIndentLevel ALevel) {
+    LogMsgRtn(fkNormal, QString(), AMsg, ALevel);
+}
+
+void TzLogger::LogProcessMsg(const QString& AMsg, TLineIndentLevel ALevel) {
+    LogMsgRtn(fkNormal, ProcessedAbbr, AMsg, ALevel);
+}
+
+void TzLogger::LogErrorMsg(const QString& AMsg, TLineIndentLevel ALevel) {
+    LogMsgRtn(fkNormal, QString(), AMsg, ALevel, ErrorAbbr); // labelled, counted once below
+    LogMsgRtn(fkError, ErrorAbbr, AMsg, ALevel);
+}
+
+void TzLogger::LogWarningMsg(const QString& AMsg, TLineIndentLevel ALevel) {
+    LogMsgRtn(fkNormal, QString(), AMsg, ALevel, WarningAbbr);
+    LogMsgRtn(fkWarning, WarningAbbr, AMsg, ALevel);
+}
+
+void TzLogger::LogNormalPLainMsg(const QString& AMsg, TLineIndentLevel ALevel, bool aTimeStamped) {
+    LogPlainRtn(fkNormal, AMsg, ALevel, aTimeStamped);
+}
+
+void TzLogger::LogErrorPLainMsg(const QString& AMsg, TLineIndentLevel ALevel, bool aTimeStamped) {
+    LogPlainRtn(fkError, AMsg, ALevel, aTimeStamped);
+}
+
+void TzLogger::LogWarningPLainMsg(const QString& AMsg, TLineIndentLevel ALevel, bool aTimeStamped) {
+    LogPlainRtn(fkWarning, AMsg, ALevel, aTimeStamped);
+}
+
+void TzLogger::LogAllPlainMsg(const QString& AMsg, TLineIndentLevel ALevel, bool aTimeStamped) {
+    for (quint8 kind = 0; kind < KindCount; ++kind)
+        LogPlainRtn(kind, AMsg, ALevel, aTimeStamped);
+}
+
 void TzLogger::LogMsgAllErrWrnCounts() {
-    LogAllPlainMsg(QStringLiteral("Line Types Logged : Error Lines: %1 Warning Lines: %2")
-                       .arg(FErrorCount)
-                       .arg(FWarningCount),
+    LogAllPlainMsg(QStringLiteral("Line Types Logged : Error Lines: ") +
+                       QString::number(GetMsgCount(ErrorAbbr)) +
+                       QStringLiteral(" Warning Lines: ") +
+                       QString::number(GetMsgCount(WarningAbbr)),
                    ilRoot, true);
+}
+
+void TzLogger::LogPlainRtn(quint8 kind, const QString& AMsg, TLineIndentLevel ALevel,
+                           bool aTimeStamped) {
+    LogMsgRtn(kind, aTimeStamped ? PlainStampedCode : PlainCode, AMsg, ALevel);
+}
+
+// A type abbreviation labels the line without counting it; otherwise the code labels it and
+// counts it (no code: no label).
+void TzLogger::LogMsgRtn(quint8 kind, const QString& code, const QString& AMsg,
+                         TLineIndentLevel ALevel, const QString& abbr) {
+    FLineIndentLevel = ALevel;
+    const QString fullName = FFilePath + GetNextFileName(kind);
+    const QString text = BuildLineText(code, AMsg, [&] {
+        return abbr.trimmed().isEmpty() ? FormatAndCountMsgByType(code, AMsg, true)
+                                        : FormatAndCountMsgByType(abbr, AMsg, false);
+    });
+    TLogFamily family = Family(kind);
+    WriteLogLine(family, fullName, text);
+}
+
+// ---- Message types -----------------------------------------------------------------------------
+
+QString TzLogger::FormatAndCountMsgByType(const QString& abbr, const QString& AMsg, bool count) {
+    if (abbr.trimmed().isEmpty())
+        return AMsg;
+    TMsgType& type = GetMsgType(abbr);
+    if (count)
+        type.IncCount();
+    return QLatin1Char('<') + type.Descr() + QStringLiteral(">: ") + AMsg;
+}
+
+void TzLogger::AddDefMsgTypes() {
+    ClearMsgTypes();
+    AddMsgType(ErrorAbbr, QStringLiteral("Error"));
+    AddMsgType(WarningAbbr, QStringLiteral("Warning"));
+    AddMsgType(ProcessedAbbr, QStringLiteral("Processed"));
+}
+
+void TzLogger::AddMsgType(const QString& abbr, const QString& descr) {
+    const QString key = abbr.trimmed();
+    if (key.isEmpty())
+        return;
+    if (descr.trimmed().isEmpty())
+        Raise("AddMsgType", QStringLiteral("Blank Message Type description not allowed"));
+    if (FindMsgType(key))
+        Raise("AddMsgType", QStringLiteral("Message Type already exists: ") + key +
+                                QStringLiteral(" -- ") + descr);
+    FMsgTypes.push_back(std::make_unique<TMsgType>(key, descr));
+}
+
+TMsgType* TzLogger::FindMsgType(const QString& abbr) const {
+    const QString key = abbr.trimmed();
+    for (const auto& type : FMsgTypes) {
+        if (type->Abbr().compare(key, Qt::CaseInsensitive) == 0)
+            return type.get();
+    }
+    return nullptr;
+}
+
+TMsgType& TzLogger::GetMsgType(const QString& abbr) {
+    TMsgType* type = FindMsgType(abbr);
+    if (!type)
+        Raise("GetMsgType", QStringLiteral("Message Type abbreviation not found: ") + abbr);
+    return *type;
+}
+
+qint32 TzLogger::GetMsgCount(const QString& abbr) const {
+    const TMsgType* type = FindMsgType(abbr);
+    return type ? type->MsgCount() : 0;
+}
+
+qint32 TzLogger::GrandTotal() const {
+    qint32 total = 0;
+    for (const auto& type : FMsgTypes)
+        total += type->MsgCount();
+    return total;
+}
+
+// ---- Files and labels ------------------------------------------------------------------------
+
+TzLoggerBase::TLogFamily TzLogger::Family(quint8 kind) {
+    TTextFile* const files[KindCount] = {&FNrmLogFile, &FErrLogFile, &FWrnLogFile};
+    ILogView* const views[KindCount] = {FNrmLogView, FErrLogView, FWrnLogView};
+    TFileSetRec& rec = FFileSet.getFileSetRec(kind); // checks the kind
+    return TLogFamily{rec, KindTails[kind], *files[kind], views[kind]};
+}
+
+ILogLabel* TzLogger::Label(quint8 kind) const {
+    ILogLabel* const labels[KindCount] = {FNrmFileNameLabel, FErrFileNameLabel, FWrnFileNameLabel};
+    return kind < KindCount ? labels[kind] : nullptr;
+}
+
+// Choosing one kind's file refreshes the labels of all three, which chooses the files of the
+// other kinds too: the first line of any kind starts all three files.
+QString TzLogger::GetNextFileName(quint8 kind) {
+    TLogFamily family = Family(kind);
+    FChoosing[kind] = true;
+    QString name;
+    try {
+        name = ChooseCurrFileName(family);
+    } catch (...) {
+        FChoosing[kind] = false;
+        ShowFileNameLabels();
+        throw;
+    }
+    FChoosing[kind] = false;
+    UpdateAllFileNameLabels();
+    return name;
+}
+
+QString TzLogger::GetFullFileName(quint8 kind) {
+    const TFileSetRec& rec = FFileSet.getFileSetRec(kind);
+    if (rec.CurrFileName().isEmpty() && !FChoosing[kind])
+        GetNextFileName(kind);
+    return FFilePath + rec.CurrFileName();
+}
+
+void TzLogger::UpdateAllFileNameLabels() {
+    for (quint8 kind = 0; kind < KindCount; ++kind)
+        UpdateFileNameLabel(kind);
+}
+
+void TzLogger::UpdateFileNameLabel(quint8 kind) {
+    const QString fullName = GetFullFileName(kind);
+    if (ILogLabel* label = Label(kind)) {
+        label->SetCaption(fullName);
+        ProcessMessages();
+    }
+}
+
+// After a failed choice: the labels show what is known, without choosing again.
+void TzLogger::ShowFileNameLabels() {
+    for (quint8 kind = 0; kind < KindCount; ++kind) {
+        if (ILogLabel* label = Label(kind))
+            label->SetCaption(FFilePath + FFileSet.getFileSetRec(kind).CurrFileName());
+    }
 }

@@ -11,6 +11,7 @@
 #include "config/zSharStr.h"
 #include "data/JexDb_.h"
 #include "logging/zLogger.h"
+#include "logging/zSingleFileLogger.h"
 #include "util/othrtns.h"
 
 #include <QApplication>
@@ -57,6 +58,19 @@ QLabel* AddRow(QGridLayout* grid, int row, const QString& caption) {
     grid->addWidget(value, row, 1);
     grid->setColumnStretch(1, 1);
     return value;
+}
+
+QString ProgramVersionText() {
+    return VersionNo + QStringLiteral(" Update No: ") + UpdVersionNo;
+}
+
+// The log limits apply only when the log is to change over when full.
+int LogKiloBytesLimit() {
+    return GlbAutoChangeLogWhenOverLoad ? GlbMaximumLogKiloBytes : 0;
+}
+
+int LogFilesToKeep() {
+    return GlbAutoChangeLogWhenOverLoad ? GlbMaxLogFilesToKeep : 0;
 }
 
 } // namespace
@@ -209,19 +223,10 @@ QWidget* TJEXCallHandlerMainForm::BuildLogPage(QLabel*& nameLabel, QPlainTextEdi
 // ---- Creation, single instance, first activation -------------------------------------------
 
 void TJEXCallHandlerMainForm::FormCreate() {
+    SetSysDateFormat();
     MsgLogList->clear();
     ErrorLogList->clear();
-    FNrmLogView = std::make_unique<PlainTextLogView>(MsgLogList);
-    FErrLogView = std::make_unique<PlainTextLogView>(ErrorLogList);
-    SetSysDateFormat();
-    FLogger = std::make_unique<TzLogger>();
-    FLogger->SetFileNamePrefix(JexCallHandlerLogNamePrefix);
-    FLogger->SetFilePath(GlbLogFilePath);
-    FLogger->SetNrmLogView(FNrmLogView.get());
-    FLogger->SetErrLogView(FErrLogView.get());
-    FLogger->SetProgramVersion(VersionNo + QStringLiteral(" Update No: ") + UpdVersionNo);
-    FLogger->SetMaxAllowableFileSize(GlbAutoChangeLogWhenOverLoad ? GlbMaximumLogKiloBytes : 0);
-    FLogger->SetMaxFilesToKeep(GlbAutoChangeLogWhenOverLoad ? GlbMaxLogFilesToKeep : 0);
+    CreateLoggers();
 
     QString error;
     if (!FBusWindow.Open(windowTitle(), error))
@@ -245,6 +250,40 @@ void TJEXCallHandlerMainForm::FormCreate() {
                 manager.cancel();
         });
     }
+}
+
+void TJEXCallHandlerMainForm::CreateLoggers() {
+    FNrmLogView = std::make_unique<PlainTextLogView>(MsgLogList, TLogEcho::StandardError);
+    FErrLogView = std::make_unique<PlainTextLogView>(ErrorLogList);
+    FNrmFileNameLabel = std::make_unique<LabelLogCaption>(LogNameLabel);
+    FErrFileNameLabel = std::make_unique<LabelLogCaption>(ErrorLogNameLabel);
+    FLogger = std::make_unique<TzLogger>(GlbExePath);
+    FMemInfoLogger = std::make_unique<TzSingleFileLogger>(GlbExePath);
+    GuardedLog([this] { SetUpLogger(); });
+    if (CanLogMemInfo())
+        GuardedLog([this] { SetUpMemInfoLogger(); });
+}
+
+// The folder comes last: a folder that cannot be made leaves the rest set.
+void TJEXCallHandlerMainForm::SetUpLogger() {
+    FLogger->SetFileNamePrefix(JexCallHandlerLogNamePrefix);
+    FLogger->SetNormalLogView(FNrmLogView.get());
+    FLogger->SetErrorLogView(FErrLogView.get());
+    FLogger->SetNormalFileNameLabel(FNrmFileNameLabel.get());
+    FLogger->SetErrorFileNameLabel(FErrFileNameLabel.get());
+    FLogger->SetProgramVersion(ProgramVersionText());
+    FLogger->SetMaxAllowableFileSize(LogKiloBytesLimit());
+    FLogger->SetMaxFilesToKeep(LogFilesToKeep());
+    FLogger->SetFilePath(GlbLogFilePath);
+}
+
+void TJEXCallHandlerMainForm::SetUpMemInfoLogger() {
+    FMemInfoLogger->SetFileNamePrefix(JexCallHandlerLogNamePrefix);
+    FMemInfoLogger->SetFileNameSuffix(QStringLiteral("MemoryInfo"));
+    FMemInfoLogger->SetProgramVersion(ProgramVersionText());
+    FMemInfoLogger->SetMaxAllowableFileSize(LogKiloBytesLimit());
+    FMemInfoLogger->SetMaxFilesToKeep(LogFilesToKeep());
+    FMemInfoLogger->SetFilePath(GlbLogFilePath);
 }
 
 void TJEXCallHandlerMainForm::SetStartVars() {
@@ -323,16 +362,30 @@ void TJEXCallHandlerMainForm::DisplayStatusAndLogFail(const QString& text) {
     LogFailMsg(text);
 }
 
+void TJEXCallHandlerMainForm::GuardedLog(const std::function<void()>& write) {
+    // A failing log must not end the program: an exception must not leave a window's event
+    // handler, and the work goes on without its log.
+    try {
+        write();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The log cannot be written: %s\n", e.what());
+        std::fflush(stderr);
+    }
+}
+
 void TJEXCallHandlerMainForm::LogMsg(const QString& text) {
-    FLogger->LogMsg(text, ilRoot);
+    if (FLogger)
+        GuardedLog([&] { FLogger->LogMsg(text, ilRoot); });
 }
 
 void TJEXCallHandlerMainForm::LogWarnMsg(const QString& text) {
-    FLogger->LogWarningMsg(text, ilRoot);
+    if (FLogger)
+        GuardedLog([&] { FLogger->LogWarningMsg(text, ilRoot); });
 }
 
 void TJEXCallHandlerMainForm::LogFailMsg(const QString& text) {
-    FLogger->LogErrorMsg(text, ilRoot);
+    if (FLogger)
+        GuardedLog([&] { FLogger->LogErrorMsg(text, ilRoot); });
 }
 
 void TJEXCallHandlerMainForm::LogMsgWithDesc(const QString& text) {
@@ -345,8 +398,13 @@ void TJEXCallHandlerMainForm::LogFailMsgWithDesc(const QString& text) {
 
 void TJEXCallHandlerMainForm::LogAllMsg(const QString& text) {
     if (FLogger)
-        FLogger->LogAllPlainMsg(text, ilRoot, true);
+        GuardedLog([&] { FLogger->LogAllPlainMsg(text, ilRoot, true); });
     LogMemInfo(text);
+}
+
+bool TJEXCallHandlerMainForm::CanLogMemInfo() const {
+    // The memory monitor joins this condition once it exists.
+    return GlbMnHnMemLogging && FMemInfoLogger;
 }
 
 void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
@@ -567,6 +625,8 @@ void TJEXCallHandlerMainForm::SessionEnd() {
 bool TJEXCallHandlerMainForm::event(QEvent* e) {
     if (e->type() != platform::WindowMessageEvent::EventType())
         return QMainWindow::event(e);
+    if (FDestroying)
+        return true;
     const platform::TMsg& msg = static_cast<platform::WindowMessageEvent*>(e)->Message();
     if (msg.Msg == WM_UserPerformActivities)
         PerformActivities(msg);
@@ -592,15 +652,19 @@ bool TJEXCallHandlerMainForm::FormCloseQuery() {
 }
 
 void TJEXCallHandlerMainForm::FormDestroy() {
+    // Writing the last lines lets queued messages run; none of them may act on a window that
+    // is going.
+    FDestroying = true;
+    FAppMessageHook.reset();
     LogMemInfoCaptureStr();
     if (FLogger) {
-        FLogger->LogMsgAllErrWrnCounts();
+        GuardedLog([this] { FLogger->LogMsgAllErrWrnCounts(); });
         LogAllMsg(QStringLiteral("MIRN WEB Handler Ended") +
                   (FPgmWillEndAsExpected ? QStringLiteral(" as Expected")
                                          : QStringLiteral(" **** UnExpectedly ****")));
         FLogger.reset();
     }
-    FAppMessageHook.reset();
+    FMemInfoLogger.reset();
     FDataModule.OnGeneralMsg = nullptr;
     Broadcast(JEXCloseConnection);
 }
@@ -620,6 +684,9 @@ void TJEXCallHandlerMainForm::CheckandDoRestartIfNeeded() {}
 void TJEXCallHandlerMainForm::CheckandDoMemoryActions() {}
 void TJEXCallHandlerMainForm::LogMemInfoBeginCapture(const QString&) {}
 void TJEXCallHandlerMainForm::LogMemInfoEndCapture(const QString&) {}
-void TJEXCallHandlerMainForm::LogMemInfo(const QString&) {}
+void TJEXCallHandlerMainForm::LogMemInfo(const QString& text) {
+    if (CanLogMemInfo())
+        GuardedLog([&] { FMemInfoLogger->LogMsg(text, ilRoot); });
+}
 void TJEXCallHandlerMainForm::LogMemInfoStart() {}
 void TJEXCallHandlerMainForm::LogMemInfoCaptureStr() {}

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -16,7 +17,9 @@ class QToolButton;
 class TAboutBox;
 class TJexDb_Dm;
 class TzLogger;
+class TzSingleFileLogger;
 class ILogView;
+class ILogLabel;
 
 // The handler's main window: its controls, state flags and counters, the commands, the
 // registered messages of the family, the activity loop and the closing of the program.
@@ -48,6 +51,8 @@ public:
     void LogMsgWithDesc(const QString& text) override;
     void LogFailMsgWithDesc(const QString& text) override;
     void LogAllMsg(const QString& text);
+    // Memory logging is on and the memory logger exists.
+    bool CanLogMemInfo() const;
     void DoCriticalError(const QString& text);
     void DisplayStatistics() override;
     void DisplayCurrentCaller() override;
@@ -122,6 +127,10 @@ public:
     QPlainTextEdit* ErrorLogList = nullptr;
     TAboutBox* AboutBox = nullptr;
 
+    // The normal/error log and the memory-information log.
+    TzLogger* Logger() const { return FLogger.get(); }
+    TzSingleFileLogger* MemInfoLogger() const { return FMemInfoLogger.get(); }
+
 protected:
     // Stages of a pass that later parts of the handler fill; each may raise.
     virtual void ProcessLandLineCallIn();
@@ -145,6 +154,12 @@ private:
     QWidget* BuildStatisticsPage();
     QWidget* BuildLogPage(QLabel*& nameLabel, QPlainTextEdit*& list);
     void FormCreate();
+    void CreateLoggers();
+    void SetUpLogger();
+    void SetUpMemInfoLogger();
+    // Runs a write into the logs; a log that cannot be written is reported on standard error
+    // and the program goes on.
+    void GuardedLog(const std::function<void()>& write);
     void SetStartVars();
     bool IsCallHandlerActive(qint64& handle);
     void BringCallHandlerWindowToTop(qint64 handle);
@@ -168,7 +183,13 @@ private:
     std::unique_ptr<platform::AppMessageHook> FAppMessageHook;
     std::unique_ptr<ILogView> FNrmLogView;
     std::unique_ptr<ILogView> FErrLogView;
+    std::unique_ptr<ILogLabel> FNrmFileNameLabel;
+    std::unique_ptr<ILogLabel> FErrFileNameLabel;
     std::unique_ptr<TzLogger> FLogger;
+    std::unique_ptr<TzSingleFileLogger> FMemInfoLogger;
+    // Set when destruction begins: the window's own messages are no longer acted on, although
+    // the last log lines let queued messages run.
+    bool FDestroying = false;
     bool FLoopRunning = false;
     bool FLoopPosted = false;
     int FRaisedPassesInARow = 0;

@@ -3,6 +3,7 @@
 #include "config/JexGLB.h"
 #include "config/zInter.h"
 #include "program_folder.h"
+#include "tables_fixture.h"
 #include "util/inifiles.h"
 
 #include <QAction>
@@ -293,6 +294,7 @@ TEST_F(MainFormTest, GeneralMessagesOfTheDataModuleReachTheWindow) {
 TEST_F(MainFormTest, InstallationSettingsReachTheWindow) {
     FForm.reset();
     ProgramFolder program(QStringLiteral("https://mirn.example/api"));
+    InstallHandlerTables(program);
     SetIniStr(program.MainIni(), QStringLiteral("Global"), QStringLiteral("MirnWebIdlTime"),
               QStringLiteral("1"));
     SetIniStr(program.ExeDir() + QStringLiteral("Language.INI"), QStringLiteral("Setup"),

@@ -3,8 +3,10 @@
 
 #include "config/JexGLB.h"
 #include "program_folder.h"
+#include "tables_fixture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -15,6 +17,7 @@ namespace {
 
 class HandlerProcessTest : public ::testing::Test {
 protected:
+    HandlerProcessTest() { InstallHandlerTables(FProgramDir); }
     ~HandlerProcessTest() override {
         for (auto& p : FProcesses) {
             if (p->state() != QProcess::NotRunning) {
@@ -53,6 +56,19 @@ protected:
     static QString LastLine(const QString& output) {
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         return lines.isEmpty() ? QString() : lines.last().trimmed();
+    }
+
+    // The lines of the run's one log file of the kind ("Normal", "Error", "Warning").
+    QStringList LogFileLines(const char* kind) const {
+        const QDir logs(FProgramDir.ExeDir() + QStringLiteral("Logs"));
+        const QStringList files =
+            logs.entryList({QStringLiteral("MnHn_Current_*_%1.Log").arg(kind)}, QDir::Files);
+        if (files.size() != 1)
+            return {};
+        QFile file(logs.filePath(files.first()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 
     ProgramFolder FProgramDir;
@@ -135,6 +151,18 @@ TEST_F(HandlerProcessTest, AWaitEndMessageFromTheToolEndsTheRunningHandler) {
         << output.toStdString();
     EXPECT_TRUE(LastLine(output).endsWith(QStringLiteral("MIRN WEB Handler Ended as Expected")))
         << output.toStdString();
+
+    // The log files in the folder that TAVL.INI names say the same.
+    for (const char* kind : {"Normal", "Error", "Warning"}) {
+        const QStringList lines = LogFileLines(kind);
+        ASSERT_GE(lines.size(), 2) << kind;
+        EXPECT_TRUE(lines.at(lines.size() - 2)
+                        .contains(QStringLiteral("] Line Types Logged : Error Lines: ")))
+            << kind;
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] MIRN WEB Handler Ended as Expected")))
+            << kind;
+    }
+    EXPECT_EQ(LogFileLines("Normal").filter(QStringLiteral("(Wait Cancel Action)")).size(), 1);
 }
 
 TEST_F(HandlerProcessTest, ATerminationSignalIsLoggedAsASessionEnd) {
@@ -153,6 +181,7 @@ TEST_F(HandlerProcessTest, ATerminationSignalIsLoggedAsASessionEnd) {
 // front with JEXRestore twice and end.
 TEST_F(MainFormTest, ASecondCopyRestoresTheFirstTwiceAndEnds) {
     ProgramFolder programDir;
+    InstallHandlerTables(programDir);
     int restores = 0;
     auto hook = platform::InstallAppMessageHook([&](QObject* target, const platform::TMsg& msg) {
         if (target == FForm.get() && msg.Msg == JEXRestore)

@@ -2,6 +2,7 @@
 
 #include "config/JexGLB.h"
 #include "config/zInter.h"
+#include "tables_fixture.h"
 #include "temp_folder.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,16 @@ MainFormTest::MainFormTest() {
     JexCallHandlerFormCaption = QStringLiteral("TAVL - MIRN WEB Handler");
     sResStrList.clear();
     tResStrList.clear();
+    GlbExePath = FProgramFolder.ExeDir();
+    GlbLogFilePath = GlbExePath + QStringLiteral("Logs/");
+    // An installed data folder: the tables and the product settings the data module checks.
+    InstallHandlerTables(FProgramFolder);
+    FirstCompanyDBPath = GlbLocalDataDir = FProgramFolder.DataDir();
+    GlbLandLineCallId = QStringLiteral("100");
+    GlbGpsPatrolId = QStringLiteral("200");
+    GlbIsAltDatabaseEnabled = false;
+    GlbAutoChangeLogWhenOverLoad = false;
+    GlbMnHnMemLogging = false;
     FForm = std::make_unique<TestForm>(FDataModule, platform::DefaultBus());
     FClock.OnWait([this](ManualClock&) {
         ++FWaits;

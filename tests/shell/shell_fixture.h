@@ -3,6 +3,7 @@
 #include "data/JexDb_.h"
 #include "manual_clock.h"
 #include "platform/network.h"
+#include "program_folder.h"
 #include "shell/JexCaMn.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ protected:
     FixedNetworkState FNetwork;
     platform::ScopedNetworkState FNetworkScope{FNetwork};
     TJexDb_Dm FDataModule;
+    // The program folder and its Logs/, so that no test writes logs anywhere else.
+    ProgramFolder FProgramFolder;
     std::unique_ptr<TestForm> FForm;
     // Called after every wait with the number of waits so far.
     std::function<void(int)> FScript;

@@ -17,6 +17,9 @@ public:
     QString DataDir() const { return ExeDir() + QStringLiteral("data/"); }
     QString MainIni() const { return ExeDir() + QStringLiteral("TAVL.INI"); }
     QString Path(const QString& name) const { return FTemp.FilePath(name); }
+    QString Write(const QString& name, const QByteArray& bytes) const {
+        return FTemp.Write(name, bytes);
+    }
 
 private:
     TempFolder FTemp;

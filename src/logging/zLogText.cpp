@@ -1,0 +1,122 @@
+#include "zLogText.h"
+
+#include "platform/clock.h"
+
+#include <QSysInfo>
+
+namespace {
+
+const char* const DayAbbrs[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char* const MonthAbbrs[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+QString Digits(int value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// "15Jan2024".
+QString DayMonthYear(const QDate& date) {
+    return Digits(date.day(), 2) + EnglishMonthAbbr(date) + Digits(date.year(), 4);
+}
+
+// "13:45:02", hours 00-23.
+QString HoursMinutesSeconds(const QTime& time) {
+    return Digits(time.hour(), 2) + QLatin1Char(':') + Digits(time.minute(), 2) + QLatin1Char(':') +
+           Digits(time.second(), 2);
+}
+
+bool IsBreakChar(QChar c) {
+    return c == QLatin1Char('\t') || c == QLatin1Char(' ') || c == QLatin1Char(',') ||
+           c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(':');
+}
+
+bool IsQuote(QChar c) {
+    return c == QLatin1Char('\'') || c == QLatin1Char('"');
+}
+
+// Wraps a piece of text that holds no CR LF of its own.
+QString WrapPiece(const QString& piece, int maxCol) {
+    QString result;
+    qsizetype lineStart = 0;
+    qsizetype lastBreak = -1; // the last break character of the line, outside quotation marks
+    QChar quote;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        // Character i would stand in column maxCol + 1: end the line after its last break.
+        if (i - lineStart >= maxCol && lastBreak >= lineStart) {
+            result += piece.mid(lineStart, lastBreak - lineStart + 1) + LogLineBreak;
+            lineStart = lastBreak + 1;
+        }
+        const QChar c = piece.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (IsQuote(c)) {
+            quote = c;
+        } else if (IsBreakChar(c)) {
+            lastBreak = i;
+        }
+    }
+    return result + piece.mid(lineStart);
+}
+
+} // namespace
+
+QString EnglishDayAbbr(const QDate& date) {
+    const int day = date.dayOfWeek(); // 1 = Monday
+    return day >= 1 && day <= 7 ? QString::fromLatin1(DayAbbrs[day - 1]) : QString();
+}
+
+QString EnglishMonthAbbr(const QDate& date) {
+    const int month = date.month();
+    return month >= 1 && month <= 12 ? QString::fromLatin1(MonthAbbrs[month - 1]) : QString();
+}
+
+QString LogDateTimeStamp(const QDateTime& moment) {
+    return QLatin1Char('[') + EnglishDayAbbr(moment.date()) + QLatin1Char(' ') +
+           DayMonthYear(moment.date()) + QLatin1Char(' ') + HoursMinutesSeconds(moment.time()) +
+           QLatin1Char(']');
+}
+
+QString LogTimeStamp(const QDateTime& moment) {
+    return QLatin1Char('[') + HoursMinutesSeconds(moment.time()) + QLatin1Char(']');
+}
+
+QString LogFileStamp(const QDateTime& moment) {
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    return Digits(date.year() % 100, 2) + Digits(date.month(), 2) + Digits(date.day(), 2) +
+           Digits(time.hour(), 2) + Digits(time.minute(), 2) + Digits(time.second(), 2) +
+           QLatin1Char('_') + EnglishDayAbbr(date) + QLatin1Char('_') + DayMonthYear(date);
+}
+
+QString LogTitleTime(const QDateTime& moment) {
+    const QTime time = moment.time();
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return EnglishDayAbbr(moment.date()) + QStringLiteral(", ") + DayMonthYear(moment.date()) +
+           QStringLiteral(", ") + Digits(hour12, 2) + QLatin1Char(':') + Digits(time.minute(), 2) +
+           QLatin1Char(':') + Digits(time.second(), 2) +
+           (time.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+
+QString LogStamp() {
+    return LogDateTimeStamp(platform::Clock().Now());
+}
+
+QString WrapLogText(const QString& text, int maxCol) {
+    QStringList pieces = text.split(LogLineBreak);
+    for (QString& piece : pieces)
+        piece = WrapPiece(piece, maxCol);
+    return pieces.join(LogLineBreak);
+}
+
+QString IndentLogText(const QString& text, const QString& levelSpaces) {
+    QString line = WrapLogText(text);
+    line.replace(LogLineBreak + LogLineBreak, LogLineBreak);
+    line.replace(LogLineBreak, LogLineBreak + QString(LogContinuationIndent, QLatin1Char(' ')));
+    return levelSpaces + line;
+}
+
+QString GetPCName() {
+    const QString name = QSysInfo::machineHostName().left(15);
+    return name.isEmpty() ? QStringLiteral("Unknown") : name;
+}

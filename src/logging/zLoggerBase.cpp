@@ -1,0 +1,495 @@
+#include "zLoggerBase.h"
+
+#include "zLogText.h"
+
+#include "platform/clock.h"
+#include "platform/ui.h"
+#include "util/strrtns.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxFilesToKeepLimit = 512;
+constexpr int MaxAllowableFileSizeLimit = 10240;
+constexpr int ViewLineLimit = 300;
+constexpr int ViewLinesTrimmed = 100;
+
+const QString PathDelimiter = QStringLiteral("/");
+
+// Runs the action when the scope ends, also on an exception.
+template <typename Action> class ScopeExit {
+public:
+    explicit ScopeExit(Action action) : FAction(std::move(action)) {}
+    ~ScopeExit() { FAction(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Action FAction;
+};
+
+bool NameLess(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+// ---- Errors and names ------------------------------------------------------------------------
+
+TzLoggerError::TzLoggerError(const QString& className, const QString& routine, const QString& text)
+    : std::runtime_error(
+          (className + QLatin1Char('.') + routine + QStringLiteral(" Error:") + LogLineBreak + text)
+              .toStdString()) {}
+
+void TLogFileNames::Add(const QString& name) {
+    const auto at = std::lower_bound(FNames.begin(), FNames.end(), name, NameLess);
+    if (at != FNames.end() && at->compare(name, Qt::CaseInsensitive) == 0)
+        return;
+    FNames.insert(at, name);
+}
+
+void TLogFileNames::Replace(int index, const QString& newName) {
+    FNames.removeAt(index);
+    Add(newName);
+}
+
+void TFileSetRec::InitVars() {
+    FTitleLogged = false;
+    FFileOpened = false;
+    FFileSize = 0;
+    FPendingSize = 0;
+    FPendingCnt = 0;
+    FCurrFileName.clear();
+    FFileNames.Clear();
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+TzLoggerBase::TzLoggerBase(const char* className, const QString& programFolder)
+    : FClassName(className) {
+    QString folder = programFolder.trimmed();
+    if (folder.isEmpty())
+        folder = DefaultProgramFolder();
+    if (!folder.endsWith(PathDelimiter))
+        folder += PathDelimiter;
+    FFilePath = folder + QStringLiteral("Logs/");
+    // Made now so that it exists even when the program chooses another folder; a program
+    // folder that cannot hold it is reported when a line is written there.
+    MkMultiDir(FFilePath);
+    if (QCoreApplication::instance())
+        FProgramNameToUseInTitle = QCoreApplication::applicationFilePath();
+}
+
+void TzLoggerBase::SetMaxFilesToKeep(int value) {
+    FMaxFilesToKeep = value >= 0 && value <= MaxFilesToKeepLimit ? value : 0;
+}
+
+void TzLoggerBase::SetMaxAllowableFileSize(int value) {
+    FMaxAllowableFileSize = value >= 0 && value <= MaxAllowableFileSizeLimit ? value : 0;
+}
+
+void TzLoggerBase::SetFileUpdateBatchSize(int value) {
+    FFileUpdateBatchSize = static_cast<TFileUpdateBatchSize>(
+        std::clamp<int>(value, MinFileUpdateBatchSize, MaxFileUpdateBatchSize));
+}
+
+void TzLoggerBase::SetUseCurrentFileNaming(bool value) {
+    FUseCurrentFileNaming = value;
+    FCurrentFileNamingStr = value ? QStringLiteral("_Current") : QString();
+}
+
+void TzLoggerBase::Raise(const char* routine, const QString& text) const {
+    throw TzLoggerError(QString::fromLatin1(FClassName), QString::fromLatin1(routine), text);
+}
+
+bool TzLoggerBase::ChangeFilePath(const QString& value) {
+    QString path = value.trimmed();
+    if (!path.endsWith(PathDelimiter))
+        path += PathDelimiter;
+    if (path == FFilePath)
+        return false;
+    FFilePath = path;
+    ValidatePath();
+    return true;
+}
+
+void TzLoggerBase::ValidatePath() const {
+    if (!DirExists(FFilePath) && !MkMultiDir(FFilePath))
+        Raise("ValidatePath", QStringLiteral("Invalid log file path: ") + FFilePath);
+}
+
+// ---- Line format -----------------------------------------------------------------------------
+
+QString TzLoggerBase::GetTitleInfo() const {
+    const QStringList lines = {
+        QStringLiteral("Log Session Start Information:"),
+        QStringLiteral("    Start Time:  ") + LogTitleTime(platform::Clock().Now()),
+        QStringLiteral("    Computer:    ") + GetPCName(),
+        QStringLiteral("    User:        ") + FUserNameToUseInTitle,
+        QStringLiteral("    Program:     ") + FProgramNameToUseInTitle,
+        QStringLiteral("    Pgm Version: ") + FProgramVersion,
+    };
+    return lines.join(LogLineBreak);
+}
+
+QString TzLoggerBase::StampLinesWithDataAndTimeMsg(const QString& text) const {
+    if (FStampLinesWithDataAndTime)
+        return LogDateTimeStamp(platform::Clock().Now()) + QLatin1Char(' ') + text;
+    if (FStampLinesTimeOnly)
+        return LogTimeStamp(platform::Clock().Now()) + QLatin1Char(' ') + text;
+    return text;
+}
+
+QString TzLoggerBase::LineIndentedMsg(const QString& text) const {
+    return IndentLogText(text, GetLevelSpaces());
+}
+
+QString TzLoggerBase::GetLevelSpaces() const {
+    return GetLineIndentSpaces().repeated(static_cast<int>(FLineIndentLevel));
+}
+
+QString TzLoggerBase::GetLineIndentSpaces() const {
+    return Spaces(1 << (static_cast<int>(FLineIndent) + 1));
+}
+
+// ---- Choosing the file -------------------------------------------------------------------------
+
+QString TzLoggerBase::ChooseFileName(TLogFamily& family) {
+    return LimitedByFileSizeOrCount() ? GetControlledFileName(family)
+                                      : GetUncontrolledFileName(family);
+}
+
+QString TzLoggerBase::ChooseCurrFileName(TLogFamily& family) {
+    try {
+        family.Rec.FCurrFileName = ChooseFileName(family);
+    } catch (...) {
+        family.Rec.FCurrFileName.clear();
+        throw;
+    }
+    return family.Rec.FCurrFileName;
+}
+
+QString TzLoggerBase::GetUncontrolledFileName(TLogFamily& family) {
+    TLogFileNames& names = family.Rec.FFileNames;
+    if (names.IsEmpty())
+        return CreateNewFile(family, QString());
+    if (NewestFileVanished(family)) {
+        // Deleted or moved while in use: the family goes on in a new file.
+        names.RemoveAt(names.Count() - 1);
+        return CreateNewFile(family, QString());
+    }
+    return names.Last();
+}
+
+QString TzLoggerBase::GetControlledFileName(TLogFamily& family) {
+    TLogFileNames& names = family.Rec.FFileNames;
+    if (names.IsEmpty())
+        GetAllFileNames(family);
+    if (names.IsEmpty())
+        return CreateNewFile(family, QString());
+    if (NewestFileVanished(family)) {
+        // Deleted or moved while in use: the folder is read again and the family goes on in a
+        // new file, so logging recovers by itself.
+        GetAllFileNames(family);
+        CreateNewFile(family, QString());
+    } else if (NewestFileLacksMarker(family)) {
+        CreateNewFile(family, QString());
+    }
+    return KeepWithinLimits(family);
+}
+
+bool TzLoggerBase::NewestFileVanished(const TLogFamily& family) const {
+    return !QFileInfo::exists(FFilePath + family.Rec.FFileNames.Last());
+}
+
+bool TzLoggerBase::NewestFileLacksMarker(const TLogFamily& family) const {
+    return FUseCurrentFileNaming && HasMarker() &&
+           !family.Rec.FFileNames.Last().contains(FCurrentFileNamingStr);
+}
+
+// The newest file, or a new one when it is full; old files beyond the count go.
+QString TzLoggerBase::KeepWithinLimits(TLogFamily& family) {
+    TLogFileNames& names = family.Rec.FFileNames;
+    const bool tooMany = MaxFilesToKeepExceeded(family);
+    if (tooMany)
+        DeleteRedundantFiles(family, FMaxFilesToKeep);
+    const QString last = names.Last();
+    if (!MaxAllowableFileSizeExceeded(family, last))
+        return last;
+    if (tooMany)
+        DeleteRedundantFiles(family, FMaxFilesToKeep - 1);
+    return CreateNewFile(family, last);
+}
+
+bool TzLoggerBase::MaxFilesToKeepExceeded(const TLogFamily& family) const {
+    return LimitedByFileCount() && family.Rec.FFileNames.Count() > FMaxFilesToKeep;
+}
+
+bool TzLoggerBase::MaxAllowableFileSizeExceeded(TLogFamily& family, const QString& name) {
+    if (!LimitedByFileSize())
+        return false;
+    const QFileInfo info(FFilePath + name);
+    if (!info.exists())
+        Raise("MaxAllowableFileSizeExceeded",
+              QStringLiteral("Log file not found: ") + FFilePath + name);
+    family.Rec.FFileSize = static_cast<qint32>(std::min<qint64>(info.size(), INT32_MAX));
+    return info.size() >= static_cast<qint64>(FMaxAllowableFileSize) * 1024;
+}
+
+// ---- The folder and the name list --------------------------------------------------------------
+
+void TzLoggerBase::GetAllFileNames(TLogFamily& family) {
+    if (!LimitedByFileSizeOrCount())
+        return;
+    const platform::CursorGuard cursor(platform::IUserInterface::Cursor::HourGlass);
+    family.Rec.FFileNames.Clear();
+    for (const QString& name : ListFolder(FFileNamePrefix + QStringLiteral("_*") + family.Tail))
+        AddFileName(family, name);
+}
+
+// The folder's files that match the pattern, letter case ignored, sorted by name.
+QStringList TzLoggerBase::ListFolder(const QString& pattern) const {
+    return QDir(FFilePath).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System,
+                                     QDir::Name | QDir::IgnoreCase);
+}
+
+void TzLoggerBase::AddFileName(TLogFamily& family, const QString& name) {
+    family.Rec.FFileNames.Add(name);
+    if (MaxFilesToKeepExceeded(family))
+        DeleteRedundantFiles(family, FMaxFilesToKeep);
+}
+
+void TzLoggerBase::DeleteRedundantFiles(TLogFamily& family, int keep) {
+    if (keep < 0)
+        return;
+    TLogFileNames& names = family.Rec.FFileNames;
+    while (names.Count() > keep) {
+        QFile::remove(FFilePath +
+                      names.First()); // a file that will not go is forgotten all the same
+        names.RemoveAt(0);
+    }
+}
+
+// ---- A new file
+// ----------------------------------------------------------------------------------
+
+QString TzLoggerBase::CreateNewFile(TLogFamily& family, const QString& previous) {
+    // A folder that went is made again; one that cannot be made fails the line at once rather
+    // than after every retry of every file operation.
+    ValidatePath();
+    // A batch still open on the previous file is written out before its hand-over note.
+    CloseLogFile(family);
+    const QString name = UnusedFileName(family);
+    const QString fullName = FFilePath + name;
+    InitializeNewFileContents(family, fullName, previous);
+    if (!QFileInfo::exists(fullName))
+        Raise("CreateNewFile", QStringLiteral("Log file not found: ") + fullName);
+    AddFileName(family, name);
+    RenameOldCurrentFile(family);
+    return name;
+}
+
+// A name from the clock that no file has, with or without the marker, so that the later
+// hand-over of the marker never meets an existing name; a second file within the same second
+// is named from the next second.
+QString TzLoggerBase::UnusedFileName(const TLogFamily& family) const {
+    for (;;) {
+        const QDateTime now = platform::Clock().Now();
+        const QString name = FFileNamePrefix + FCurrentFileNamingStr + QLatin1Char('_') +
+                             LogFileStamp(now) + family.Tail;
+        if (!QFileInfo::exists(FFilePath + name) &&
+            !QFileInfo::exists(FFilePath + WithoutMarker(name)))
+            return name;
+        platform::Clock().WaitForEventOrTimeout(std::max(1, 1000 - now.time().msec()));
+    }
+}
+
+void TzLoggerBase::InitializeNewFileContents(TLogFamily& family, const QString& fullName,
+                                             const QString& previous) {
+    const bool continued = FCanContinueToNewFile && !previous.trimmed().isEmpty();
+    TTextFile file;
+    AssignFileRetry(file, fullName);
+    RewriteFileRetry(file);
+    if (continued) {
+        for (const QString& line :
+             {QStringLiteral(" "),
+              QStringLiteral("**** Logging continued from previous file due to: Maximum File "
+                             "Size limit reached ****"),
+              QStringLiteral("     Previous File Name: ") + WithoutMarker(previous) +
+                  QLatin1Char(' '),
+              GenStr(86, QLatin1Char('*')), QStringLiteral(" ")})
+            WritelnRetry(file, line);
+    }
+    if (FStartFileWithTitles) {
+        WritelnRetry(file, GetTitle());
+        family.Rec.FTitleLogged = true;
+    }
+    CloseFileRetry(file);
+    if (continued && QFileInfo::exists(FFilePath + previous))
+        AppendContinuationNote(previous, QFileInfo(fullName).fileName());
+}
+
+void TzLoggerBase::AppendContinuationNote(const QString& previous, const QString& newName) const {
+    const QString shownName =
+        HasMarker()
+            ? QString(newName).replace(FCurrentFileNamingStr,
+                                       QLatin1Char('(') + FCurrentFileNamingStr + QLatin1Char(')'))
+            : newName;
+    try {
+        TTextFile file;
+        AssignFileRetry(file, FFilePath + previous);
+        AppendFileRetry(file);
+        for (const QString& line :
+             {QStringLiteral(" "),
+              QStringLiteral("**** Logging will Continue in a new file - Maximum File Size limit "
+                             "reached for this file****"),
+              QStringLiteral("     Next File Name: ") + shownName + QLatin1Char(' '),
+              GenStr(92, QLatin1Char('*')), QStringLiteral(" ")})
+            WritelnRetry(file, line);
+        CloseFileRetry(file);
+    } catch (...) {
+        // The note is a courtesy to the reader of the old file; the new file is what counts.
+    }
+}
+
+// ---- The current marker ----------------------------------------------------------------------
+
+QString TzLoggerBase::WithoutMarker(const QString& name) const {
+    return HasMarker() ? QString(name).remove(FCurrentFileNamingStr) : name;
+}
+
+void TzLoggerBase::RenameWithoutMarker(const char* routine, const QString& name) const {
+    const QString from = FFilePath + name;
+    const QString to = FFilePath + WithoutMarker(name);
+    if (!QFile::rename(from, to))
+        Raise(routine, QStringLiteral(" unable to rename file from : ") + from +
+                           QStringLiteral(" to :") + to);
+}
+
+void TzLoggerBase::RenameOldCurrentFile(TLogFamily& family) {
+    TLogFileNames& names = family.Rec.FFileNames;
+    if (!FUseCurrentFileNaming || names.Count() < 2)
+        return;
+    const int index = names.Count() - 2;
+    const QString old = names.At(index);
+    if (!HasMarker() || !old.contains(FCurrentFileNamingStr))
+        return;
+    RenameWithoutMarker("RenameOldCurrentFile", old);
+    names.Replace(index, WithoutMarker(old));
+    CleanupCurrentFileNames(family);
+}
+
+// Files of earlier runs that still carry the marker lose it; only the newest keeps it.
+void TzLoggerBase::CleanupCurrentFileNames(TLogFamily& family) {
+    if (!LimitedByFileSizeOrCount() || !FUseCurrentFileNaming || !HasMarker())
+        return;
+    const platform::CursorGuard cursor(platform::IUserInterface::Cursor::HourGlass);
+    const QStringList current =
+        ListFolder(FFileNamePrefix + FCurrentFileNamingStr + QStringLiteral("_*") + family.Tail);
+    if (current.size() < 2)
+        return;
+    for (qsizetype i = 0; i + 1 < current.size(); ++i) {
+        if (current.at(i).contains(FCurrentFileNamingStr))
+            RenameWithoutMarker("CleanupCurrentFileNames", current.at(i));
+    }
+    GetAllFileNames(family);
+}
+
+// ---- Writing
+// -------------------------------------------------------------------------------------
+
+void TzLoggerBase::WriteLogLine(TLogFamily& family, const QString& fullName, const QString& text) {
+    if (FStartFileWithTitles && !family.Rec.FTitleLogged) {
+        DoImmediateFileUpdate(family, fullName, GetTitle());
+        family.Rec.FTitleLogged = true;
+    }
+    if (FFileUpdateInBatches)
+        DoBatchDelayedFileUpdate(family, fullName, text);
+    else
+        DoImmediateFileUpdate(family, fullName, text);
+}
+
+void TzLoggerBase::DoImmediateFileUpdate(TLogFamily& family, const QString& fullName,
+                                         const QString& text) {
+    OpenLogFile(family, fullName);
+    const ScopeExit close([&] { CloseLogFile(family); });
+    WriteAFileKindLine(family, text);
+}
+
+void TzLoggerBase::DoBatchDelayedFileUpdate(TLogFamily& family, const QString& fullName,
+                                            const QString& text) {
+    OpenLogFile(family, fullName);
+    WriteAFileKindLine(family, text);
+    if (family.Rec.FPendingCnt >= FFileUpdateBatchSize)
+        CloseLogFile(family); // the batch is full
+}
+
+void TzLoggerBase::OpenLogFile(TLogFamily& family, const QString& fullName) {
+    TFileSetRec& rec = family.Rec;
+    if (rec.FFileOpened) {
+        if (family.File.FileName() == fullName)
+            return;
+        CloseLogFile(family); // a batch of a file the family has left behind
+    }
+    AssignFileRetry(family.File, fullName);
+    if (QFileInfo::exists(fullName))
+        AppendFileRetry(family.File);
+    else
+        RewriteFileRetry(family.File);
+    rec.FPendingCnt = 0;
+    rec.FPendingSize = 0;
+    rec.FFileOpened = true;
+}
+
+void TzLoggerBase::CloseLogFile(TLogFamily& family) {
+    TFileSetRec& rec = family.Rec;
+    if (!rec.FFileOpened)
+        return;
+    CloseFileRetry(family.File);
+    rec.FPendingCnt = 0;
+    rec.FPendingSize = 0;
+    rec.FFileSize = 0;
+    rec.FFileOpened = false;
+}
+
+void TzLoggerBase::WriteAFileKindLine(TLogFamily& family, const QString& text) {
+    TFileSetRec& rec = family.Rec;
+    if (!rec.FFileOpened)
+        return;
+    WritelnRetry(family.File, text);
+    UpdateALogView(family.View, text);
+    if (!FFileUpdateInBatches)
+        return;
+    ++rec.FPendingCnt;
+    if (!LimitedByFileSize())
+        return;
+    rec.FPendingSize += static_cast<qint32>(text.size()) + 2;
+    if (static_cast<qint64>(rec.FFileSize) + rec.FPendingSize >=
+        static_cast<qint64>(FMaxAllowableFileSize) * 1024)
+        CloseLogFile(family);
+}
+
+void TzLoggerBase::UpdateALogView(ILogView* view, const QString& text) {
+    if (!view)
+        return;
+    view->AddLine(text);
+    if (view->LineCount() > ViewLineLimit)
+        view->DeleteFirstLines(ViewLinesTrimmed);
+    ProcessMessages();
+}
+
+QString TzLoggerBase::DefaultProgramFolder() {
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                        : QDir::currentPath();
+}
+
+void TzLoggerBase::ProcessMessages() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
