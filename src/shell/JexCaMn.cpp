@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "JexRegLayout.h"
+#include "ZViewFil.h"
 #include "logview.h"
 #include "modal.h"
 #include "zInterWidgets.h"
@@ -12,6 +13,7 @@
 #include "data/JexDb_.h"
 #include "logging/zLogger.h"
 #include "logging/zSingleFileLogger.h"
+#include "platform/ui.h"
 #include "util/othrtns.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSessionManager>
@@ -136,8 +139,8 @@ void TJEXCallHandlerMainForm::BuildControls() {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->addTab(BuildProgressPage(), QStringLiteral("Progress"));
     PageControl1->addTab(BuildStatisticsPage(), QStringLiteral("Statistics"));
-    PageControl1->addTab(BuildLogPage(LogNameLabel, MsgLogList), QStringLiteral("Log"));
-    PageControl1->addTab(BuildLogPage(ErrorLogNameLabel, ErrorLogList),
+    PageControl1->addTab(BuildLogPage(LogHdgLb, LogNameLabel, MsgLogList), QStringLiteral("Log"));
+    PageControl1->addTab(BuildLogPage(ErrorLogHdgLb, ErrorLogNameLabel, ErrorLogList),
                          QStringLiteral("Error List"));
     MsgLogList->setObjectName(QStringLiteral("MsgLogList"));
     ErrorLogList->setObjectName(QStringLiteral("ErrorLogList"));
@@ -205,12 +208,19 @@ QWidget* TJEXCallHandlerMainForm::BuildStatisticsPage() {
     return page;
 }
 
-QWidget* TJEXCallHandlerMainForm::BuildLogPage(QLabel*& nameLabel, QPlainTextEdit*& list) {
+QWidget* TJEXCallHandlerMainForm::BuildLogPage(QLabel*& heading, QLabel*& nameLabel,
+                                               QPlainTextEdit*& list) {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Log File Name:")), 0, 0);
+    heading = new QLabel(QStringLiteral("Log File Name:"), page);
+    layout->addWidget(heading, 0, 0);
     nameLabel = new QLabel(page);
     layout->addWidget(nameLabel, 0, 1);
+    // A click on the heading or the name opens the log in the viewer.
+    for (QLabel* clickable : {heading, nameLabel}) {
+        clickable->setCursor(Qt::PointingHandCursor);
+        clickable->installEventFilter(this);
+    }
     layout->setColumnStretch(1, 1);
     list = new QPlainTextEdit(page);
     list->setReadOnly(true);
@@ -501,6 +511,41 @@ void TJEXCallHandlerMainForm::ExitBtnClick() {
 
 void TJEXCallHandlerMainForm::btnRestartClick() {
     DoRestart(QStringLiteral("by User request"));
+}
+
+bool TJEXCallHandlerMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        // The heading on the Error List page opens the normal log too.
+        if (watched == ErrorLogNameLabel)
+            ErrorLogNameLabelClick();
+        else if (watched == LogNameLabel || watched == LogHdgLb || watched == ErrorLogHdgLb)
+            LogNameLabelClick();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TJEXCallHandlerMainForm::LogNameLabelClick() {
+    ViewLogFile(fkNormal);
+}
+
+void TJEXCallHandlerMainForm::ErrorLogNameLabelClick() {
+    ViewLogFile(fkError);
+}
+
+void TJEXCallHandlerMainForm::ViewLogFile(TLogFileKind kind) {
+    if (CancelBtn->isEnabled()) {
+        platform::UserInterface().ShowMessage(
+            _zS(QStringLiteral("You must stop/cancel the program from running if you wish to "
+                               "view the log file")));
+        return;
+    }
+    if (!FLogger)
+        return;
+    if (kind == fkError)
+        ZViewFil_Execute(FLogger->ErrorFullFileName(), _zS(QStringLiteral("Error Log")), this);
+    else
+        ZViewFil_Execute(FLogger->NormalFullFileName(), _zS(QStringLiteral("Normal Log")), this);
 }
 
 void TJEXCallHandlerMainForm::AboutClick() {

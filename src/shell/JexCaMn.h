@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callins/callinhost.h"
+#include "logging/zLogger.h"
 #include "platform/bus.h"
 #include "platform/messages.h"
 
@@ -125,6 +126,8 @@ public:
     QLabel* ErrorLogNameLabel = nullptr;
     QPlainTextEdit* MsgLogList = nullptr;
     QPlainTextEdit* ErrorLogList = nullptr;
+    QLabel* LogHdgLb = nullptr;      // "Log File Name:" on the Log page
+    QLabel* ErrorLogHdgLb = nullptr; // "Log File Name:" on the Error List page
     TAboutBox* AboutBox = nullptr;
 
     // The normal/error log and the memory-information log.
@@ -152,7 +155,7 @@ private:
     void BuildControls();
     QWidget* BuildProgressPage();
     QWidget* BuildStatisticsPage();
-    QWidget* BuildLogPage(QLabel*& nameLabel, QPlainTextEdit*& list);
+    QWidget* BuildLogPage(QLabel*& heading, QLabel*& nameLabel, QPlainTextEdit*& list);
     void FormCreate();
     void CreateLoggers();
     void SetUpLogger();
@@ -176,6 +179,11 @@ private:
     void ExitBtnClick();
     void btnRestartClick();
     void AboutClick();
+    // Opening a log in the viewer (refused while the loop runs).
+    void LogNameLabelClick();
+    void ErrorLogNameLabelClick();
+    void ViewLogFile(TLogFileKind kind);
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     TJexDb_Dm& FDataModule;
     platform::MessageBus& FBus;

@@ -1,3 +1,5 @@
+#include "shell_fixture.h"
+
 #include "shell/About.h"
 #include "shell/ZViewFil.h"
 #include "shell/zInterWidgets.h"
@@ -10,12 +12,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +150,55 @@ TEST_F(ViewerTest, AboutBoxShowsTheTranslatedVersionLabels) {
     sResStrList.clear();
     tResStrList.clear();
     VersionNo = QString::fromUtf8(savedVersion);
+}
+
+namespace {
+
+void Click(QWidget* widget) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+TEST_F(MainFormTest, LogNamesOpenTheViewerOnlyWhileTheLoopIsStopped) {
+    ScriptedUserInterface ui;
+    const platform::ScopedUserInterface uiScope(ui);
+    TZViewLogForm* openedWhileRunning = nullptr;
+    FScript = [&](int wait) {
+        if (wait == 2) {
+            Click(FForm->LogNameLabel);
+            openedWhileRunning = OpenViewer();
+            FForm->CancelBtn->click();
+        }
+    };
+    RunUntilIdle();
+    EXPECT_EQ(openedWhileRunning, nullptr);
+    EXPECT_EQ(ui.Messages, QStringList({QStringLiteral(
+                               "You must stop/cancel the program from running if you wish to "
+                               "view the log file")}));
+
+    const struct {
+        QLabel* label;
+        const char* heading;
+        QString file;
+    } cases[] = {
+        {FForm->LogNameLabel, "Normal Log", FForm->Logger()->NormalFullFileName()},
+        {FForm->ErrorLogHdgLb, "Normal Log", FForm->Logger()->NormalFullFileName()},
+        {FForm->ErrorLogNameLabel, "Error Log", FForm->Logger()->ErrorFullFileName()},
+    };
+    for (const auto& c : cases) {
+        Click(c.label);
+        TZViewLogForm* viewer = OpenViewer();
+        ASSERT_NE(viewer, nullptr) << c.heading;
+        EXPECT_EQ(viewer->Hdg1->text(), QString::fromLatin1(c.heading));
+        EXPECT_EQ(viewer->ViewerFileName, c.file);
+        viewer->close();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(ui.Messages.size(), 1);
 }
