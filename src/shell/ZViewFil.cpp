@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -65,6 +67,9 @@ TZViewLogForm::TZViewLogForm(QWidget* parent) : QDialog(parent) {
     connect(PrintBtn, &QPushButton::clicked, this, &TZViewLogForm::PrintBtnClick);
     connect(FontBtn, &QPushButton::clicked, this, &TZViewLogForm::FontBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::close);
+    // Maximised also where no window manager applies the state.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 

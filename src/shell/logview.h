@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <cstdio>
@@ -24,8 +25,11 @@ public:
         // A text's own CR LF breaks become line breaks of the list (a lone CR would show as
         // an extra empty line).
         const QString shown = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        if (FList)
+        if (FList) {
             FList->appendPlainText(shown);
+            // Appending a long line scrolls sideways; the stamps at the left stay in view.
+            FList->horizontalScrollBar()->setValue(0);
+        }
         if (FEcho == TLogEcho::StandardError) {
             std::fprintf(stderr, "%s\n", shown.toUtf8().constData());
             std::fflush(stderr);
