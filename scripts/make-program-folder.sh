@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Lays out a program folder for the handler in DIR: TAVL.INI, Version.INI, Temp/, Logs/ and a
-# data folder with TAVLSys.ini, qivsys.ini and the four tables (sample employees 501-504 and
-# the time zones), made with tavl-tables. Existing files are kept.
+# Lays out an installation of the handler with DIR as its program folder:
+#   DIR/          TAVL.INI, Version.INI, Language.INI, Temp/, Logs/
+#   DIR/data/     the local data folder: TAVLSys.ini and the local tables LocalJEXMaster and
+#                 LocalEmployeeMaster (the handler writes TAVLLastUsedData.ini here)
+#   DIR/qiv/      the product's data folder: qivsys.ini (its settings and the handler's
+#                 positions, both "0") and the product tables EmployeeMaster (employees
+#                 501-504) and TimeZoneMaster (dispatch zone 1, EST)
+# The tables are made with tavl-tables. Existing files are kept. Prints DIR.
 #   scripts/make-program-folder.sh DIR [WEB_ADDRESS]
 # The programs come from ${TAVL_BIN:-build/bin}.
 set -euo pipefail
 dir=${1:?usage: make-program-folder.sh DIR [WEB_ADDRESS]}
 url=${2:-http://127.0.0.1:8080}
 bin=${TAVL_BIN:-$(cd "$(dirname "$0")/.." && pwd)/build/bin}
-mkdir -p "$dir/Temp" "$dir/Logs" "$dir/data"
+mkdir -p "$dir/Temp" "$dir/Logs" "$dir/data" "$dir/qiv"
 dir=$(cd "$dir" && pwd)
 [ -f "$dir/TAVL.INI" ] || cat >"$dir/TAVL.INI" <<INI
 [Global]
@@ -23,7 +28,7 @@ MaxLogFilesToKeep=30
 MirnWebHandlerReStartTime=03:00
 
 [Database Setup]
-FirstCompanyDBPath=$dir/data/
+FirstCompanyDBPath=$dir/qiv/
 
 [URL]
 IP=$url
@@ -36,8 +41,10 @@ TencyName=demo
 path=$dir/data/
 INI
 [ -f "$dir/Version.INI" ] || printf '[Version]\nVersionNo=2016.3\nUpdateNo=1\n' >"$dir/Version.INI"
+# No translation: the interface texts stay as they are.
+[ -f "$dir/Language.INI" ] || printf '[Setup]\nRecStrFileName=\n' >"$dir/Language.INI"
 [ -f "$dir/data/TAVLSys.ini" ] || printf '[Branches]\nBrnID=1\n' >"$dir/data/TAVLSys.ini"
-[ -f "$dir/data/qivsys.ini" ] || cat >"$dir/data/qivsys.ini" <<INI
+[ -f "$dir/qiv/qivsys.ini" ] || cat >"$dir/qiv/qivsys.ini" <<INI
 [SCHEDULE]
 StartDayOfWeek=1
 
@@ -54,10 +61,13 @@ LastLandLineCallId=0
 LastGpsPatrolId=0
 INI
 if [ ! -f "$dir/data/JexMstL.dat" ]; then
-  "$bin/tavl-tables" create "$dir/data" LocalJEXMaster LocalEmployeeMaster EmployeeMaster TimeZoneMaster
+  "$bin/tavl-tables" create "$dir/data" LocalJEXMaster LocalEmployeeMaster
+fi
+if [ ! -f "$dir/qiv/EmpMast.dat" ]; then
+  "$bin/tavl-tables" create "$dir/qiv" EmployeeMaster TimeZoneMaster
   printf 'EmpID,FirstName,LastName\n501,Anna,Berg\n502,Carlos,Diaz\n503,Dana,Evans\n504,Femi,Okafor\n' |
-    "$bin/tavl-tables" import "$dir/data" EmployeeMaster - >/dev/null
+    "$bin/tavl-tables" import "$dir/qiv" EmployeeMaster - >/dev/null
   printf 'TznID,TznCode,Description,GmtOffsetSign,GmtOffset,DayLightSaving\n1,EST,Eastern,-,05:00:00,Y\n2,CET,Central Europe,+,01:00:00,N\n3,UTC,Universal,+,00:00:00,N\n' |
-    "$bin/tavl-tables" import "$dir/data" TimeZoneMaster - >/dev/null
+    "$bin/tavl-tables" import "$dir/qiv" TimeZoneMaster - >/dev/null
 fi
 echo "$dir"

@@ -1,9 +1,74 @@
 #pragma once
 
+#include "time/tdatetime.h"
+#include "webclient/mirnrecs.h"
+
+#include <QString>
+
+#include <stdexcept>
+
 class ICallInHost;
 
-// The land-line call-in cycle: downloads and stores the new land-line call-ins.
+// A downloaded record whose time or employee id cannot be converted. The cycles log it with
+// the record's description and go on with the next record.
+class ECallInConvertError : public std::runtime_error {
+public:
+    explicit ECallInConvertError(const QString& message);
+
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// A downloaded page that is not a list page: not JSON, no 32-bit "totalCount", no "items"
+// list. It ends the download step of the pass.
+class ECallInPageError : public std::runtime_error {
+public:
+    explicit ECallInPageError(const QString& message);
+};
+
+// ---- The download cycles --------------------------------------------------------------------
+
+// The land-line call-in cycle: downloads, page by page, the land-line call-ins after
+// GlbLandLineCallId, writes a LocalJEXMaster row for each one of a known employee and stores
+// the position after every finished record. Stops at the host's stop checks. A page that is
+// not a list page and a position file that cannot be written raise.
 void ProcessLandLineCallInMainLine(ICallInHost& host);
 
-// The mobile check-in cycle: downloads and stores the new mobile check-in/out events.
+// The mobile check-in cycle: the same for the mobile check-in/out events after
+// GlbGpsPatrolId.
 void ProcessRCheckInDataMainLine(ICallInHost& host);
+
+// The descriptions of the current records used in log lines.
+QString GetCurrentLandLineCallInInfoStr(const TLandLine& rec);
+QString GetCurrentGpsPatrolINfoStr(const TGpsPatrol& rec);
+
+// Store GlbLandLineCallId (GlbGpsPatrolId) as "LastLandLineCallId" ("LastGpsPatrolId") in the
+// product's "qivsys.ini" (section "MIRN=" + GLbUrlWeb, only when the file exists) and in
+// LastUsedDataIniFullFileName (section "MIRNWebHandler"). Raise EIniFileException when a file
+// cannot be written.
+void WriteLastLandLineCallInidToini();
+void WriteLastGpsPatrol();
+
+// ---- The local call-in row write ------------------------------------------------------------
+
+// Handles the host's current record (the land-line or the mobile one): counts it, converts
+// its employee id, time and event code into the working fields and writes its row. True when
+// the row is stored. Raises ECallInConvertError for an employee id or a time that cannot be
+// converted.
+bool ProcessUrlData(ICallInHost& host, bool IsLandLine);
+
+// A record time: year, month, day, hour, minute and second at the character positions 1-4,
+// 6-7, 9-10, 12-13, 15-16 and 18-19 ("yyyy-mm-ddThh:nn:ss", anything after it ignored).
+// Raises ECallInConvertError when a piece is not a number or the date or time does not exist.
+TDateTime EnCodeDateAndT(const QString& text);
+
+// The database part of ProcessUrlData: the abort checks, the row write and the success count.
+bool LocalDataBaseProcessing(ICallInHost& host, bool IsLandLine);
+
+// Copies LocalCallInDate and LocalCallInTime to ActualCallInDate and ActualCallInTime.
+bool LocalToActualDateTime(ICallInHost& host);
+
+// Appends and posts the LocalJEXMaster row of the working fields. A record already stored
+// (same source, web service id, employee, call date, time and call type) is not written again
+// and counts as written. False when an abort is seen before the post or the row cannot be
+// written (then with a critical error).
+bool WriteToJexMstL(ICallInHost& host, bool IsLandLine, bool StatusClosed, bool ProcessTypeManual);

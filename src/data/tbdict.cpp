@@ -63,7 +63,12 @@ TtbTableDef LocalJexMasterDef() {
                         Text("MirnGpsPatrolLogId", 10),
                         Text("MirnLandLineCallInId", 10)},
                        {QStringLiteral(" 5 - EmpId+ActualCalledInDate+ActualCalledInTime"),
-                        QStringLiteral(" 7 - ActivityState+ActivityDate+ActivityTime")}};
+                        QStringLiteral(" 7 - ActivityState+ActivityDate+ActivityTime"),
+                        // The look-ups that keep a downloaded record from being stored twice.
+                        QStringLiteral(" 8 - MirnLandLineCallInId+EmpId+ActualCalledInDate+"
+                                       "ActualCalledInTime+CallType"),
+                        QStringLiteral(" 9 - MirnGpsPatrolLogId+EmpId+ActualCalledInDate+"
+                                       "ActualCalledInTime+CallType")}};
 }
 
 TtbTableDef LocalEmployeeMasterDef() {

@@ -308,12 +308,12 @@ QString TtbTable::IndexOrderBy() const {
 
 // Makes the first row (in index order) that matches the condition the current row; false,
 // leaving the current row, when none does.
-bool TtbTable::LoadRow(const QString& where, const QVariant& key) {
+bool TtbTable::LoadRow(const QString& where, const QList<QVariant>& keys) {
     tbsql::Statement select(*FConnection, QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
                                               .arg(SelectColumns(), QuoteIdent(FDef->TableName),
                                                    where, IndexOrderBy()));
-    if (!where.isEmpty())
-        select.Bind(1, key);
+    for (int i = 0; i < keys.size(); ++i)
+        select.Bind(i + 1, keys.at(i));
     if (!select.Step())
         return false;
     FRowId = select.Column(0).toLongLong();
@@ -333,7 +333,7 @@ void TtbTable::ClearValues() {
 void TtbTable::Refresh() {
     CheckActive("Refresh");
     DropPendingRow();
-    if (FRowId != 0 && LoadRow(QStringLiteral(" WHERE rowid = ?"), FRowId))
+    if (FRowId != 0 && LoadRow(QStringLiteral(" WHERE rowid = ?"), {FRowId}))
         return;
     if (!LoadRow(QString(), {}))
         ClearValues();
@@ -349,7 +349,26 @@ bool TtbTable::FindKey(const QVariant& value) {
     if (!def)
         Fail(QStringLiteral("no field \"%1\"").arg(segments.first()));
     const QVariant key = tbstore::FromVariant(*def, value);
-    return LoadRow(QStringLiteral(" WHERE %1 IS ?").arg(QuoteIdent(def->Name)), key);
+    return LoadRow(QStringLiteral(" WHERE %1 IS ?").arg(QuoteIdent(def->Name)), {key});
+}
+
+bool TtbTable::Locate(const QString& KeyFields, const QList<QVariant>& KeyValues) {
+    CheckActive("Locate");
+    DropPendingRow();
+    const QStringList names = KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty() || names.size() != KeyValues.size())
+        Fail(QStringLiteral("Locate needs one value for each of the fields \"%1\"").arg(KeyFields));
+    QStringList conditions;
+    QList<QVariant> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        const TtbFieldDef* def = FDef->FindField(names.at(i).trimmed());
+        if (!def || def->Kind != TtbFieldKind::Data)
+            Fail(QStringLiteral("no stored field \"%1\"").arg(names.at(i).trimmed()));
+        conditions.append(QuoteIdent(def->Name) + QStringLiteral(" IS ?"));
+        const QVariant& value = KeyValues.at(i);
+        keys.append(value.isValid() ? tbstore::FromVariant(*def, value) : QVariant());
+    }
+    return LoadRow(QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")), keys);
 }
 
 // ---- Table: new rows ------------------------------------------------------------------------

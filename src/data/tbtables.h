@@ -127,6 +127,12 @@ public:
     // the first match in index order, otherwise the position stays. A pending row is dropped.
     bool FindKey(const QVariant& value);
 
+    // Search on several fields: KeyFields names them separated by ";" (letter case ignored),
+    // KeyValues gives one value each (an invalid QVariant stands for an empty field). On
+    // success the current row is the first match in index order, otherwise the position
+    // stays. A pending row is dropped.
+    bool Locate(const QString& KeyFields, const QList<QVariant>& KeyValues);
+
     // The field of that name, letter case ignored; raises EDatabaseError when the table has
     // no such field (dropping a pending row).
     TtbField& FieldByName(const QString& name);
@@ -161,7 +167,7 @@ private:
     void CheckColumns();
     QString IndexOrderBy() const;
     QString SelectColumns() const;
-    bool LoadRow(const QString& where, const QVariant& key);
+    bool LoadRow(const QString& where, const QList<QVariant>& keys);
     void ClearValues();
     void BeginFieldWrite(const TtbField& field);
     void DropPendingRow();

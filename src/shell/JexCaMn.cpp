@@ -442,6 +442,10 @@ void TJEXCallHandlerMainForm::DisplayCurrentCaller() {
     QCoreApplication::processEvents();
 }
 
+void TJEXCallHandlerMainForm::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
 void TJEXCallHandlerMainForm::OnGeneralMsgEvent(int GMSgType, const QString& S) {
     switch (GMSgType) {
     case tgmsgDisplayCurrentActivity:

@@ -26,7 +26,7 @@ class ILogLabel;
 // registered messages of the family, the activity loop and the closing of the program.
 // Everything runs on this window's thread; long work lets queued messages run at every
 // check, so clicks and messages are handled nested inside the loop and only set flags.
-class TJEXCallHandlerMainForm : public QMainWindow, public ICallInHost {
+class TJEXCallHandlerMainForm : public QMainWindow, public ICallInHost, public TCallInVars {
     Q_OBJECT
 public:
     static constexpr quint32 WM_UserPerformActivities = 1130;
@@ -54,9 +54,10 @@ public:
     void LogAllMsg(const QString& text);
     // Memory logging is on and the memory logger exists.
     bool CanLogMemInfo() const;
-    void DoCriticalError(const QString& text);
+    void DoCriticalError(const QString& text) override;
     void DisplayStatistics() override;
     void DisplayCurrentCaller() override;
+    void ProcessMessages() override;
 
     // The data module's message callback.
     void OnGeneralMsgEvent(int GMSgType, const QString& S);
@@ -66,6 +67,10 @@ public:
     void ClearAbortedFlag();
     bool AbortOperation() override;
     bool StopRequested() const override { return FAbort; }
+    bool IsCancelRequested() const override { return CancelRequested; }
+    TJexDb_Dm& DataModule() override { return FDataModule; }
+    // The current downloaded records and the pass's counters are the window's own fields.
+    TCallInVars& Vars() override { return *this; }
 
     // Commands.
     void StartProcess();
@@ -85,7 +90,7 @@ public:
     void IdleForSecs(int seconds);
     bool InternetIsAvailable() const;
 
-    // State of the window; all flags start false, all counters 0.
+    // State of the window; all flags start false (the counters are in TCallInVars).
     bool FAbort = false;
     bool Aborted = false;
     bool CancelRequested = false;
@@ -95,11 +100,6 @@ public:
     bool StartAppMessageHandeling = false;
     bool Initialised = false;
     bool ConnectDb = false;
-    qint32 TotalCallsCounter = 0;
-    qint32 TotalCallsSuccededCounter = 0;
-    qint32 TotalCallsFailedCounter = 0;
-    QString EmpFirstName;
-    QString EmpLastName;
 
     // Controls that the behaviour refers to.
     QLabel* pnlTitle = nullptr;

@@ -64,7 +64,11 @@ TEST_F(TableTest, EachTableFileHoldsItsColumnsInOrderAndItsIndexes) {
         {"LocalJEXMaster", "JexMstL.dat", LocalJexMasterColumns,
          " 5 - EmpId+ActualCalledInDate+ActualCalledInTime: "
          "EmpId+ActualCalledInDate+ActualCalledInTime|"
-         " 7 - ActivityState+ActivityDate+ActivityTime: ActivityState+ActivityDate+ActivityTime"},
+         " 7 - ActivityState+ActivityDate+ActivityTime: ActivityState+ActivityDate+ActivityTime|"
+         " 8 - MirnLandLineCallInId+EmpId+ActualCalledInDate+ActualCalledInTime+CallType: "
+         "MirnLandLineCallInId+EmpId+ActualCalledInDate+ActualCalledInTime+CallType|"
+         " 9 - MirnGpsPatrolLogId+EmpId+ActualCalledInDate+ActualCalledInTime+CallType: "
+         "MirnGpsPatrolLogId+EmpId+ActualCalledInDate+ActualCalledInTime+CallType"},
         {"LocalEmployeeMaster", "JexEmpL.dat",
          "EmpID INTEGER|FirstName TEXT|LastName TEXT|JexPassword INTEGER|ChangedBy TEXT|"
          "ChangedDt TEXT|ChangedTime TEXT",

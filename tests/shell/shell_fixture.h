@@ -11,18 +11,38 @@
 #include <functional>
 #include <memory>
 
-// A main window whose pass stages can be scripted.
+// A main window whose pass stages can be scripted; its download cycles run their scripts, or
+// the real cycles when RealCycles is set.
 class TestForm : public TJEXCallHandlerMainForm {
 public:
     using TJEXCallHandlerMainForm::TJEXCallHandlerMainForm;
 
     std::function<void()> OnLandLine;
+    std::function<void()> OnMobile;
     std::function<void()> OnRestartCheck;
+    // Called with every text shown and logged.
+    std::function<void(const QString&)> OnStatusAndLog;
+    // Runs the window's own download cycles instead of the scripts.
+    bool RealCycles = false;
+
+    void DisplayStatusAndLog(const QString& text) override {
+        TJEXCallHandlerMainForm::DisplayStatusAndLog(text);
+        if (OnStatusAndLog)
+            OnStatusAndLog(text);
+    }
 
 protected:
     void ProcessLandLineCallIn() override {
-        if (OnLandLine)
+        if (RealCycles)
+            TJEXCallHandlerMainForm::ProcessLandLineCallIn();
+        else if (OnLandLine)
             OnLandLine();
+    }
+    void ProcessMobileCheckIn() override {
+        if (RealCycles)
+            TJEXCallHandlerMainForm::ProcessMobileCheckIn();
+        else if (OnMobile)
+            OnMobile();
     }
     void CheckandDoRestartIfNeeded() override {
         if (OnRestartCheck)
