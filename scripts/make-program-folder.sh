@@ -26,6 +26,7 @@ MaximumLogKiloBytes=1024
 AutoChangeLogWhenOverLoad=1
 MaxLogFilesToKeep=30
 MirnWebHandlerReStartTime=03:00
+MirnWebHandlerReStartLastDate=$(date +%Y.%m.%d)
 
 [Database Setup]
 FirstCompanyDBPath=$dir/qiv/
@@ -70,4 +71,6 @@ if [ ! -f "$dir/qiv/EmpMast.dat" ]; then
   printf 'TznID,TznCode,Description,GmtOffsetSign,GmtOffset,DayLightSaving\n1,EST,Eastern,-,05:00:00,Y\n2,CET,Central Europe,+,01:00:00,N\n3,UTC,Universal,+,00:00:00,N\n' |
     "$bin/tavl-tables" import "$dir/qiv" TimeZoneMaster - >/dev/null
 fi
+# The restarter lies in the program folder, where a restart looks for it.
+[ -e "$dir/XRePgmRestarter.exe" ] || ln -s "$bin/XRePgmRestarter.exe" "$dir/XRePgmRestarter.exe"
 echo "$dir"

@@ -231,6 +231,11 @@ void RegisterTavlMessages() {
         *m.Id = RegStr(QString::fromLatin1(m.Name));
 }
 
+void WriteMirnWebHandlerReStartLastDateToIni() {
+    SetIniStr(MainIniName, QStringLiteral("Setup"), QStringLiteral("MirnWebHandlerReStartLastDate"),
+              DateTimeToStdDateStr(GlbMirnWebHandlerReStartLastDate));
+}
+
 void RequestTerminate() {
     TerminateRequested = true;
 }

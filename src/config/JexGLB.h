@@ -102,6 +102,10 @@ extern quint16 msgCloseSystem;
 extern quint16 msgRestoreWind;
 extern quint16 msgReleaseResources;
 
+// Stores GlbMirnWebHandlerReStartLastDate as "yyyy.mm.dd" in the main INI file ("Setup",
+// "MirnWebHandlerReStartLastDate"); a refused write raises EIniFileException.
+void WriteMirnWebHandlerReStartLastDateToIni();
+
 // Registers the 17 "VYX_TAVL_" messages into the globals above.
 void RegisterTavlMessages();
 

@@ -55,6 +55,10 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
             if (stopped())
                 return false;
         }
+        // A restart whose launch failed closed the tables; open them again before the
+        // next row is written.
+        if (!ConnectDb && FDataModule.OpenDatabases() && FDataModule.OpenLocalDBTables())
+            ConnectDb = true;
         LogMemInfoBeginCapture(QStringLiteral("WebUrl_InzProcessing"));
         WebUrl_InzProcessing();
         LogMemInfoEndCapture(QStringLiteral("WebUrl_InzProcessing"));

@@ -13,6 +13,7 @@
 #include "data/JexDb_.h"
 #include "logging/zLogger.h"
 #include "logging/zSingleFileLogger.h"
+#include "memory/zMemoryInfo.h"
 #include "platform/ui.h"
 #include "util/othrtns.h"
 
@@ -269,6 +270,7 @@ void TJEXCallHandlerMainForm::CreateLoggers() {
     FErrFileNameLabel = std::make_unique<LabelLogCaption>(ErrorLogNameLabel);
     FLogger = std::make_unique<TzLogger>(GlbExePath);
     FMemInfoLogger = std::make_unique<TzSingleFileLogger>(GlbExePath);
+    FMemInfo = std::make_unique<TMemoryInfo>();
     GuardedLog([this] { SetUpLogger(); });
     if (CanLogMemInfo())
         GuardedLog([this] { SetUpMemInfoLogger(); });
@@ -412,11 +414,6 @@ void TJEXCallHandlerMainForm::LogAllMsg(const QString& text) {
     LogMemInfo(text);
 }
 
-bool TJEXCallHandlerMainForm::CanLogMemInfo() const {
-    // The memory monitor joins this condition once it exists.
-    return GlbMnHnMemLogging && FMemInfoLogger;
-}
-
 void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
     DisplayStatus(text);
     LogFailMsg(_zS(QStringLiteral("Critical Error detected :")));
@@ -511,10 +508,6 @@ void TJEXCallHandlerMainForm::CancelBtnClick() {
 
 void TJEXCallHandlerMainForm::ExitBtnClick() {
     close();
-}
-
-void TJEXCallHandlerMainForm::btnRestartClick() {
-    DoRestart(QStringLiteral("by User request"));
 }
 
 bool TJEXCallHandlerMainForm::eventFilter(QObject* watched, QEvent* e) {
@@ -714,6 +707,7 @@ void TJEXCallHandlerMainForm::FormDestroy() {
         FLogger.reset();
     }
     FMemInfoLogger.reset();
+    FMemInfo.reset();
     FDataModule.OnGeneralMsg = nullptr;
     Broadcast(JEXCloseConnection);
 }
@@ -722,20 +716,9 @@ void TJEXCallHandlerMainForm::Broadcast(quint32 msg) {
     FBus.Broadcast(platform::TMsg{msg, 0, FBusWindow.Handle()});
 }
 
-// ---- Stages that later parts of the handler fill -------------------------------------------
+// ---- The memory log -----------------------------------------------------------------------
 
-void TJEXCallHandlerMainForm::DoRestart(const QString& reason) {
-    LogAllMsg(QStringLiteral("Restart requested ") + reason +
-              QStringLiteral(" (the restarter is not available in this version)"));
-}
-
-void TJEXCallHandlerMainForm::CheckandDoRestartIfNeeded() {}
-void TJEXCallHandlerMainForm::CheckandDoMemoryActions() {}
-void TJEXCallHandlerMainForm::LogMemInfoBeginCapture(const QString&) {}
-void TJEXCallHandlerMainForm::LogMemInfoEndCapture(const QString&) {}
 void TJEXCallHandlerMainForm::LogMemInfo(const QString& text) {
     if (CanLogMemInfo())
         GuardedLog([&] { FMemInfoLogger->LogMsg(text, ilRoot); });
 }
-void TJEXCallHandlerMainForm::LogMemInfoStart() {}
-void TJEXCallHandlerMainForm::LogMemInfoCaptureStr() {}

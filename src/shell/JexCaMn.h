@@ -18,6 +18,7 @@ class QToolButton;
 class TAboutBox;
 class TJexDb_Dm;
 class TzLogger;
+class TMemoryInfo;
 class TzSingleFileLogger;
 class ILogView;
 class ILogLabel;
@@ -146,6 +147,9 @@ protected:
     virtual void LogMemInfo(const QString& text);
     virtual void LogMemInfoStart();
     virtual void LogMemInfoCaptureStr();
+    bool LogMemInfoShouldRestart();
+    bool LogMemInfoShouldLogCapture();
+    QString LogMemInfoCaptureLoggingIntervalhrsStr() const;
 
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<ILogLabel> FErrFileNameLabel;
     std::unique_ptr<TzLogger> FLogger;
     std::unique_ptr<TzSingleFileLogger> FMemInfoLogger;
+    std::unique_ptr<TMemoryInfo> FMemInfo;
     // Set when destruction begins: the window's own messages are no longer acted on, although
     // the last log lines let queued messages run.
     bool FDestroying = false;

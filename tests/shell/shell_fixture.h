@@ -20,6 +20,8 @@ public:
     std::function<void()> OnLandLine;
     std::function<void()> OnMobile;
     std::function<void()> OnRestartCheck;
+    // The daily restart check as the program makes it (off: the check does nothing).
+    bool RealRestartCheck = false;
     // Called with every text shown and logged.
     std::function<void(const QString&)> OnStatusAndLog;
     // Runs the window's own download cycles instead of the scripts.
@@ -47,6 +49,8 @@ protected:
     void CheckandDoRestartIfNeeded() override {
         if (OnRestartCheck)
             OnRestartCheck();
+        else if (RealRestartCheck)
+            TJEXCallHandlerMainForm::CheckandDoRestartIfNeeded();
     }
 };
 

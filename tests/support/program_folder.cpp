@@ -8,6 +8,8 @@ ProgramFolder::ProgramFolder(const QString& webAddress) {
     const QString data = DataDir();
     FTemp.Write(QStringLiteral("TAVL.INI"),
                 QStringLiteral("[Global]\r\nMirnWebIdlTime=2\r\nLogFilePath=%1Logs/\r\n"
+                               // No daily restart unless a test asks for one.
+                               "[Setup]\r\nMirnWebHandlerReStartLastDate=2999.12.31\r\n"
                                "[Database Setup]\r\nFirstCompanyDBPath=%2\r\n"
                                "[URL]\r\nIP=%3\r\n[DATA]\r\npath=%2\r\n")
                     .arg(ExeDir(), data, webAddress)
