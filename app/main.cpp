@@ -4,6 +4,7 @@
 #include "data/JexDb_.h"
 #include "platform/bus.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "shell/JexCaMn.h"
 #include "shell/qtui.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
     }
     if (cmd.EncodePassword)
         return EncodePassword();
+    // A restarted handler inherits its output from the restarter, whose reader may be gone
+    // long since: a log line written there must not end the program.
+    platform::IgnoreBrokenPipes();
     ChooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavl-mirn-handler"));

@@ -7,6 +7,7 @@
 #include "data/sqlitefile.h"
 #include "mirn_sim_process.h"
 #include "platform/network.h"
+#include "platform/process.h"
 #include "program_folder.h"
 #include "tables_fixture.h"
 #include "temp_folder.h"
@@ -21,8 +22,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QToolButton>
 
+#include <csignal>
 #include <memory>
 #include <random>
 
@@ -256,6 +259,48 @@ Row With(Row row, const Row& values) {
 }
 
 } // namespace
+
+// The daily restart for real: the handler ends, the restarter in its program folder starts it
+// again with the same arguments, and the new run goes on behind the stored positions.
+TEST_F(HandlerEndToEndTest, ADailyRestartBringsTheHandlerBackBehindItsPositions) {
+    Install({LandLine(1, 101), LandLine(2, 102)}, {Mobile(11, 103)});
+    ASSERT_TRUE(QFile::link(QStringLiteral(TAVL_RESTARTER_EXE),
+                            FProgram->ExeDir() + QStringLiteral("XRePgmRestarter.exe")));
+    // No restart stored yet: the first pass ends with the day's restart.
+    SetIniStr(FProgram->MainIni(), "Setup", "MirnWebHandlerReStartLastDate", "");
+    StartHandler();
+    ASSERT_TRUE(WaitForOutput(QStringLiteral(">>> Restarting program at scheduled time")))
+        << FOutput.toStdString();
+    ASSERT_TRUE(FHandler->waitForFinished(30000));
+    EXPECT_EQ(FHandler->exitCode(), 0);
+
+    // The second run is the restarter's child: it is found on the bus and through its log.
+    QDeadlineTimer deadline(60000);
+    while (LogText("Normal").count(PassEnded) < 2 && !deadline.hasExpired())
+        QThread::msleep(50);
+    const QString normal = LogText("Normal");
+    ASSERT_EQ(normal.count(PassEnded), 2) << normal.toStdString();
+    const qint64 window =
+        platform::DefaultBus().FindWindow("TJEXCallHandlerMainForm", "TAVL - MIRN WEB Handler");
+    ASSERT_NE(window, 0);
+    const qint64 pid = platform::BusWindowProcessId(platform::DefaultBus(), window);
+    QString error;
+    ASSERT_TRUE(platform::DefaultBus().Post(window, {JEXEndCallHandlerWait, 0, 0}, error));
+    QDeadlineTimer ending(30000);
+    while (platform::DefaultBus().FindWindow("TJEXCallHandlerMainForm",
+                                             "TAVL - MIRN WEB Handler") != 0 &&
+           !ending.hasExpired())
+        QThread::msleep(50);
+    if (pid > 0 && ending.hasExpired())
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+
+    EXPECT_EQ(normal.count(QStringLiteral("MIRN WEB Handler Started")), 2);
+    EXPECT_EQ(RowValues("MirnLandLineCallInId"), QStringList({"1", "2", ""}));
+    EXPECT_EQ(RequestedLastIds("GetLandLineCallList"), QStringList({"0", "2"}));
+    EXPECT_EQ(RequestedLastIds("GetCheckInOrOutList"), QStringList({"0", "11"}));
+    EXPECT_EQ(GetIniStr(FProgram->MainIni(), "Setup", "MirnWebHandlerReStartLastDate"),
+              QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
+}
 
 TEST_F(HandlerEndToEndTest, OnePassStoresEachKindOfRecordAsItShould) {
     // The land-line page holds an item that cannot be read (null) and one whose time cannot
