@@ -1,5 +1,6 @@
 // The local row write: what a downloaded record becomes in LocalJEXMaster.
 #include "callins_fixture.h"
+#include "row_values.h"
 
 #include "callins/callins.h"
 #include "data/UJexCtyp.h"
@@ -9,46 +10,10 @@
 
 namespace {
 
-using Row = QMap<QString, QString>;
-
-// The values every row starts with, whatever the record.
+// The values every row starts with, stamped at the injected clock's moment.
 Row StartingValues() {
-    return {{"Status", "C"},
-            {"ProcessedType", "A"},
-            {"OriginalProcessType", "A"},
-            {"AutoProcessResult", "1"},
-            {"ActivityState", "C"},
-            {"ActivityDate", "2026-01-15"},
-            {"ActivityTime", "10:00:00"},
-            {"ClnId", "0"},
-            {"SitID", "0"},
-            {"SiteCode", ""},
-            {"PstId", ""},
-            {"PostNo", "0"},
-            {"SchId", "0"},
-            {"SchDate", "1899-12-30"},
-            {"TznMatchLevel", "1"},
-            {"TznId", "0"},
-            {"BrnId", "0"},
-            {"CompanyId", "1"},
-            {"CallInCodeId", "1"},
-            {"JEXActyHandlerID", ""},
-            {"JEXCallHandlerID", "CH01"},
-            {"MessageAttached", "N"},
-            {"MessageRead", "N"},
-            {"MessageReadBy", ""},
-            {"MessageReadDt", "1899-12-30"},
-            {"MessageReadTime", "00:00:00"},
-            {"AttachedMessageId", ""},
-            {"ChangedBy", "CH01"},
-            {"ChangedDt", "2026-01-15"},
-            {"ChangedTime", "10:00:00"}};
-}
-
-Row With(Row row, const Row& values) {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        row.insert(it.key(), it.value());
-    return row;
+    return With(::StartingValues(QStringLiteral("2026-01-15")),
+                {{"ActivityTime", "10:00:00"}, {"ChangedTime", "10:00:00"}});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/network.h"
 #include "platform/process.h"
 #include "program_folder.h"
+#include "row_values.h"
 #include "tables_fixture.h"
 #include "temp_folder.h"
 #include "util/inifiles.h"
@@ -30,8 +31,6 @@
 #include <random>
 
 namespace {
-
-using Row = QMap<QString, QString>;
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -219,44 +218,6 @@ protected:
     std::unique_ptr<QProcess> FHandler;
     QString FOutput;
 };
-
-// The values every row starts with; the stamps are the computer's date and time of the write.
-Row StartingValues(const QString& today) {
-    return {{"Status", "C"},
-            {"ProcessedType", "A"},
-            {"OriginalProcessType", "A"},
-            {"AutoProcessResult", "1"},
-            {"ActivityState", "C"},
-            {"ActivityDate", today},
-            {"ClnId", "0"},
-            {"SitID", "0"},
-            {"SiteCode", ""},
-            {"PstId", ""},
-            {"PostNo", "0"},
-            {"SchId", "0"},
-            {"SchDate", "1899-12-30"},
-            {"TznMatchLevel", "1"},
-            {"TznId", "0"},
-            {"BrnId", "0"},
-            {"CompanyId", "1"},
-            {"CallInCodeId", "1"},
-            {"JEXActyHandlerID", ""},
-            {"JEXCallHandlerID", "CH01"},
-            {"MessageAttached", "N"},
-            {"MessageRead", "N"},
-            {"MessageReadBy", ""},
-            {"MessageReadDt", "1899-12-30"},
-            {"MessageReadTime", "00:00:00"},
-            {"AttachedMessageId", ""},
-            {"ChangedBy", "CH01"},
-            {"ChangedDt", today}};
-}
-
-Row With(Row row, const Row& values) {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        row.insert(it.key(), it.value());
-    return row;
-}
 
 } // namespace
 
