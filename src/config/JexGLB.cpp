@@ -386,11 +386,3 @@ void SetSysDateFormat() {
 QString DateToStr(TDateTime value) {
     return QDateTimeFromDateTime(value).date().toString(ShortDateFormat);
 }
-
-QString TimeToStr(TDateTime value) {
-    return QDateTimeFromDateTime(value).time().toString(LongTimeFormat);
-}
-
-QString DateTimeToStr(TDateTime value) {
-    return DateToStr(value) + QLatin1Char(' ') + TimeToStr(value);
-}

@@ -148,5 +148,3 @@ extern QString ShortDateFormat;
 extern QString LongTimeFormat;
 void SetSysDateFormat();
 QString DateToStr(TDateTime value);
-QString TimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value);

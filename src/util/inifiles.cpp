@@ -234,6 +234,29 @@ QByteArray WriteValue(const QByteArray& content, const QString& section, const Q
     return result.insert(last.Next, (HasLineEnd(last) ? QByteArray() : eol) + entry + eol);
 }
 
+QStringList SectionNames(const QByteArray& content) {
+    QStringList names;
+    for (const TIniLine& line : SplitLines(content)) {
+        if (line.Kind == TLineKind::Section)
+            names << line.Name;
+    }
+    return names;
+}
+
+QByteArray RemoveSections(const QByteArray& content,
+                          const std::function<bool(const QString&)>& erase) {
+    const QList<TIniLine> lines = SplitLines(content);
+    QByteArray result = content.startsWith(Utf8Bom) ? Utf8Bom : QByteArray();
+    bool erasing = false;
+    for (const TIniLine& line : lines) {
+        if (line.Kind == TLineKind::Section)
+            erasing = erase(line.Name);
+        if (!erasing)
+            result += content.mid(line.Start, line.Next - line.Start);
+    }
+    return result;
+}
+
 QString WriteProblem(const QString& section, const QString& key, const QString& value) {
     const auto hasLineBreak = [](const QString& s) {
         return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
@@ -301,4 +324,24 @@ void SetIniStr(const QString& fileName, const QString& section, const QString& k
     if (read == TReadResult::Read && updated == content)
         return;
     WriteFileAtomically(path, updated);
+}
+
+QStringList GetIniSectionNames(const QString& fileName) {
+    QByteArray content;
+    if (ReadFileBytes(platform::ResolveFamilyFile(fileName), content) != TReadResult::Read)
+        return {};
+    return inifile::SectionNames(content);
+}
+
+void EraseIniSections(const QString& fileName, const std::function<bool(const QString&)>& erase) {
+    const QString path = platform::ResolveFamilyFile(fileName);
+    QByteArray content;
+    const TReadResult read = ReadFileBytes(path, content);
+    if (read == TReadResult::Missing)
+        return;
+    if (read == TReadResult::Failed)
+        throw EIniFileException(path, QStringLiteral("the existing file cannot be read"));
+    const QByteArray updated = inifile::RemoveSections(content, erase);
+    if (updated != content)
+        WriteFileAtomically(path, updated);
 }

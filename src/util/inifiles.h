@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -41,6 +43,14 @@ bool GetIniBoolean(const QString& fileName, const QString& section, const QStrin
 void SetIniStr(const QString& fileName, const QString& section, const QString& key,
                const QString& value);
 
+// The names of the file's sections, in file order; empty when the file is missing.
+QStringList GetIniSectionNames(const QString& fileName);
+
+// Removes every section whose name the predicate accepts (its header and its lines up to the
+// next section), replacing the file atomically; nothing is written when none matches.
+// Throws EIniFileException when the file cannot be read or written.
+void EraseIniSections(const QString& fileName, const std::function<bool(const QString&)>& erase);
+
 // The text rules behind the routines above, on a file's bytes.
 namespace inifile {
 
@@ -57,6 +67,13 @@ std::optional<QString> ReadValue(const QByteArray& content, const QString& secti
 // way most lines of the content end (CR LF when there are none).
 QByteArray WriteValue(const QByteArray& content, const QString& section, const QString& key,
                       const QString& value);
+
+// The section names, in order.
+QStringList SectionNames(const QByteArray& content);
+
+// The content without the sections whose names the predicate accepts.
+QByteArray RemoveSections(const QByteArray& content,
+                          const std::function<bool(const QString&)>& erase);
 
 // Why section, key and value cannot be written as one line and read back; "" when they can.
 QString WriteProblem(const QString& section, const QString& key, const QString& value);

@@ -289,3 +289,21 @@ TEST(UtilIni, RefusedWritesThrowAndLeaveTheFileAlone) {
 }
 
 } // namespace
+
+TEST(UtilIni, SectionsAreListedAndErasedWithTheirLinesOnly) {
+    const QByteArray content =
+        "\xEF\xBB\xBF; top\r\n[A]\r\nx=1\r\n\r\n[A\\B]\r\ny=2\r\n[C]\r\nz=3\r\n";
+    EXPECT_EQ(inifile::SectionNames(content),
+              QStringList({QStringLiteral("A"), QStringLiteral("A\\B"), QStringLiteral("C")}));
+    const QByteArray kept = inifile::RemoveSections(
+        content, [](const QString& name) { return name.startsWith(QLatin1Char('A')); });
+    EXPECT_EQ(kept, QByteArray("\xEF\xBB\xBF; top\r\n[C]\r\nz=3\r\n"));
+
+    TempFolder temp;
+    const QString file = temp.Write(QStringLiteral("reg.ini"), content);
+    EraseIniSections(file, [](const QString& name) { return name == QLatin1String("C"); });
+    EXPECT_EQ(GetIniSectionNames(file), QStringList({QStringLiteral("A"), QStringLiteral("A\\B")}));
+    EXPECT_EQ(GetIniStr(file, QStringLiteral("a\\b"), QStringLiteral("y")), QStringLiteral("2"));
+    EXPECT_NO_THROW(EraseIniSections(temp.FilePath(QStringLiteral("missing.ini")),
+                                     [](const QString&) { return true; }));
+}
