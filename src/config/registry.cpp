@@ -57,9 +57,11 @@ bool RegReadInteger(const QString& keyPath, const QString& name, int& value) {
 bool RegWriteIntegers(const QString& keyPath, const QList<QPair<QString, int>>& values) {
     const QString file = RegistryFileName();
     QDir().mkpath(QFileInfo(file).absolutePath());
+    QList<QPair<QString, QString>> texts;
+    for (const auto& [name, number] : values)
+        texts.append({name, QString::number(number)});
     try {
-        for (const auto& [name, number] : values)
-            SetIniStr(file, keyPath, name, QString::number(number));
+        SetIniValues(file, keyPath, texts);
     } catch (const EIniFileException&) {
         return false; // registry failures are silent: nothing more is written
     }

@@ -312,15 +312,24 @@ bool GetIniBoolean(const QString& fileName, const QString& section, const QStrin
 
 void SetIniStr(const QString& fileName, const QString& section, const QString& key,
                const QString& value) {
-    if (const QString problem = inifile::WriteProblem(section, key, value); !problem.isEmpty())
-        throw EIniFileException(fileName, problem);
+    SetIniValues(fileName, section, {{key, value}});
+}
+
+void SetIniValues(const QString& fileName, const QString& section,
+                  const QList<QPair<QString, QString>>& values) {
+    for (const auto& [key, value] : values) {
+        if (const QString problem = inifile::WriteProblem(section, key, value); !problem.isEmpty())
+            throw EIniFileException(fileName, problem);
+    }
     const QString path = platform::ResolveFamilyFile(fileName);
     QByteArray content;
     const TReadResult read = ReadFileBytes(path, content);
     // Writing without the old lines would lose them.
     if (read == TReadResult::Failed)
         throw EIniFileException(path, QStringLiteral("the existing file cannot be read"));
-    const QByteArray updated = inifile::WriteValue(content, section, key, value);
+    QByteArray updated = content;
+    for (const auto& [key, value] : values)
+        updated = inifile::WriteValue(updated, section, key, value);
     if (read == TReadResult::Read && updated == content)
         return;
     WriteFileAtomically(path, updated);

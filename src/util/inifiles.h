@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,10 @@ bool GetIniBoolean(const QString& fileName, const QString& section, const QStrin
 // section, key or value cannot be stored as one line.
 void SetIniStr(const QString& fileName, const QString& section, const QString& key,
                const QString& value);
+
+// SetIniStr of several keys of one section, in one replacement of the file.
+void SetIniValues(const QString& fileName, const QString& section,
+                  const QList<QPair<QString, QString>>& values);
 
 // The names of the file's sections, in file order; empty when the file is missing.
 QStringList GetIniSectionNames(const QString& fileName);
