@@ -270,12 +270,17 @@ void RunCycle(ICallInHost& host, const TCycleKind& kind) {
 // ---- Stored positions -----------------------------------------------------------------------
 
 // The product's file keeps the position per web address and is written only where the
-// product is installed; the last-used-data file always.
+// product is installed; the last-used-data file always. Both are replaced whole but without
+// waiting for the disk: the row and its source are already on disk, so a position that a
+// power cut takes back only brings the record again, and its source keeps it from a second
+// row.
 void StoreLastId(const QString& key, const QString& id) {
     const QString productIni = CompanySysIniFileName();
     if (QFileInfo(platform::ResolveFamilyFile(productIni)).isFile())
-        SetIniStr(productIni, CompanySysIniSection(), key, id);
-    SetIniStr(LastUsedDataIniFullFileName, LastUsedSection, key, id);
+        SetIniStr(productIni, CompanySysIniSection(), key, id,
+                  platform::TReplaceDurability::WholeOnly);
+    SetIniStr(LastUsedDataIniFullFileName, LastUsedSection, key, id,
+              platform::TReplaceDurability::WholeOnly);
 }
 
 } // namespace

@@ -135,26 +135,45 @@ void FillStartingValues(TRowWriter& w, const TCallInVars& v, const QString& proc
     w.Text("AttachedMessageId", QString());
 }
 
-// A row of the same source with the same web service id, employee, call date, time and call
-// type: the record was stored by an earlier run that ended before it could store its
-// position.
-bool FindStoredCallIn(TtbTable& table, const TCallInVars& v, bool IsLandLine) {
-    const QString ownId = IsLandLine ? v.FLanlineRec.LandLineLogID : v.FGpsPatrol.ID;
-    const QString fields = IsLandLine ? QStringLiteral("MirnLandLineCallInId;MirnGpsPatrolLogId")
-                                      : QStringLiteral("MirnGpsPatrolLogId;MirnLandLineCallInId");
-    return table.Locate(fields + QStringLiteral(";EmpId;ActualCalledInDate;ActualCalledInTime;"
-                                                "CallType"),
-                        {ownId, QVariant(), v.InputEmpID, v.ActualCallInDate, v.ActualCallInTime,
-                         int(v.InCallType)});
+// The record's identity: its list and its id exactly as the service sent it.
+TtbRowSource SourceOf(const TCallInVars& v, bool IsLandLine) {
+    return IsLandLine ? TtbRowSource{QStringLiteral("LandLine"), v.FLanlineRec.LandLineLogID}
+                      : TtbRowSource{QStringLiteral("Mobile"), v.FGpsPatrol.ID};
+}
+
+// The row stored from this record by an earlier run that ended before it could store its
+// position; 0 when there is none. Rows of an earlier release hold the id cut to its column,
+// so they count only when the employee, call date, time and type agree as well.
+qint64 StoredRowOf(TtbTable& table, const TCallInVars& v, bool IsLandLine) {
+    const TtbRowSource source = SourceOf(v, IsLandLine);
+    const int width = table
+                          .FieldByName(IsLandLine ? QStringLiteral("MirnLandLineCallInId")
+                                                  : QStringLiteral("MirnGpsPatrolLogId"))
+                          .Size();
+    const QList<TtbStoredSource> stored =
+        table.FindRowSources(source.List, {source.Id, source.Id.left(width)});
+    for (const TtbStoredSource& each : stored) {
+        if (!each.FromOldRow && each.Id == source.Id)
+            return each.RowId;
+    }
+    for (const TtbStoredSource& each : stored) {
+        if (each.FromOldRow &&
+            table.Locate(QStringLiteral("JexId;EmpId;ActualCalledInDate;ActualCalledInTime;"
+                                        "CallType"),
+                         {each.RowId, v.InputEmpID, v.ActualCallInDate, v.ActualCallInTime,
+                          int(v.InCallType)}))
+            return each.RowId;
+    }
+    return 0;
 }
 
 bool InsertAndPost(ICallInHost& host, TtbTable& table, bool IsLandLine, const QString& status,
                    const QString& processType) {
     const TCallInVars& v = host.Vars();
-    if (FindStoredCallIn(table, v, IsLandLine)) {
+    if (const qint64 stored = StoredRowOf(table, v, IsLandLine)) {
         host.LogMsg(QStringLiteral("Record already stored in JexMstL (JexId %1); it is not "
                                    "written again.")
-                        .arg(table.FieldByName(QStringLiteral("JexId")).AsInteger()));
+                        .arg(stored));
         return true;
     }
     const TDateTime now = Now();
@@ -167,7 +186,7 @@ bool InsertAndPost(ICallInHost& host, TtbTable& table, bool IsLandLine, const QS
         table.Cancel();
         return false;
     }
-    table.Post();
+    table.PostFromSource(SourceOf(v, IsLandLine));
     // A posted row counts as written even when an abort arrived meanwhile: the cycle then
     // stores the record's position, so a later pass does not meet the record again.
     return true;

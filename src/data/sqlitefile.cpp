@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace tbsql {
 
 namespace {
@@ -23,21 +25,70 @@ int OpenFlags(OpenMode mode) {
     return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 }
 
+// A read-only connection cannot undo what a killed writer left half-done: the engine answers
+// with one of these until a writing connection has recovered the file.
+bool NeedsWriterRecovery(int rc) {
+    return rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY ||
+           rc == SQLITE_READONLY_CANTINIT || rc == SQLITE_READONLY_CANTLOCK ||
+           rc == SQLITE_READONLY_DIRECTORY;
+}
+
 } // namespace
 
 Connection::Connection(const QString& path, OpenMode mode) : FPath(path) {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb, OpenFlags(mode), nullptr);
+    Open(mode);
+    try {
+        Prepare(mode);
+    } catch (...) {
+        sqlite3_close_v2(std::exchange(FDb, nullptr)); // no destructor runs for this one
+        throw;
+    }
+}
+
+void Connection::Prepare(OpenMode mode) {
+    if (mode != OpenMode::ReadOnly) {
+        Exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        UseWriteAheadLog();
+        return;
+    }
+    const int rc =
+        sqlite3_exec(FDb, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return;
+    if (!NeedsWriterRecovery(rc))
+        Fail(QStringLiteral("Reading the table file"));
+    // A writer was killed in the middle of a transaction: a short writing open undoes it
+    // (leaving the file's journal mode as it is).
+    sqlite3_close_v2(std::exchange(FDb, nullptr));
+    Open(OpenMode::ReadWrite);
+    Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    sqlite3_close_v2(std::exchange(FDb, nullptr));
+    Open(mode);
+}
+
+void Connection::Open(OpenMode mode) {
+    const int rc = sqlite3_open_v2(FPath.toUtf8().constData(), &FDb, OpenFlags(mode), nullptr);
     if (rc != SQLITE_OK) {
         const QString reason =
             FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(FDb);
         FDb = nullptr;
         throw EDatabaseError(
-            QStringLiteral("Cannot open the table file \"%1\": %2").arg(path, reason));
+            QStringLiteral("Cannot open the table file \"%1\": %2").arg(FPath, reason));
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
-    Exec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+// The mode stays with the file, so files made by an earlier release change over at their
+// first writing open.
+void Connection::UseWriteAheadLog() {
+    Statement mode(*this, QStringLiteral("PRAGMA journal_mode=WAL"));
+    const QString answer = mode.Step() ? mode.Column(0).toString() : QString();
+    if (answer.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("The table file \"%1\" cannot be switched to "
+                                            "write-ahead logging (the engine answered \"%2\")")
+                                 .arg(FPath, answer));
 }
 
 Connection::~Connection() {

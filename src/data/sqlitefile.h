@@ -15,8 +15,11 @@ enum class OpenMode { ReadOnly, ReadWrite, Create };
 
 class Connection {
 public:
-    // Opens the file; ReadOnly and ReadWrite never create it. Every write is synchronous
-    // (synchronous=FULL), so a committed row survives a kill of the process.
+    // Opens the file; ReadOnly and ReadWrite never create it. A writing connection keeps the
+    // file in write-ahead-log mode with synchronous commits: a committed row is on disk when
+    // the commit returns, and a writer killed at any moment leaves a file that every reader
+    // can open (a reader never has to undo a half-written transaction). A read-only open of a
+    // file that a killed writer left with a rollback journal recovers it first.
     Connection(const QString& path, OpenMode mode);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -31,6 +34,10 @@ public:
     [[noreturn]] void Fail(const QString& what) const;
 
 private:
+    void Open(OpenMode mode);
+    void Prepare(OpenMode mode);
+    void UseWriteAheadLog();
+
     QString FPath;
     sqlite3* FDb = nullptr;
 };

@@ -68,7 +68,9 @@ TtbTableDef LocalJexMasterDef() {
                         QStringLiteral(" 8 - MirnLandLineCallInId+EmpId+ActualCalledInDate+"
                                        "ActualCalledInTime+CallType"),
                         QStringLiteral(" 9 - MirnGpsPatrolLogId+EmpId+ActualCalledInDate+"
-                                       "ActualCalledInTime+CallType")}};
+                                       "ActualCalledInTime+CallType")},
+                       {{QStringLiteral("LandLine"), QStringLiteral("MirnLandLineCallInId")},
+                        {QStringLiteral("Mobile"), QStringLiteral("MirnGpsPatrolLogId")}}};
 }
 
 TtbTableDef LocalEmployeeMasterDef() {
@@ -77,7 +79,8 @@ TtbTableDef LocalEmployeeMasterDef() {
                        {F("EmpID", T::Integer), Text("FirstName", 50), Text("LastName", 50),
                         F("JexPassword", T::Integer), Text("ChangedBy", 7), F("ChangedDt", T::Date),
                         F("ChangedTime", T::Time)},
-                       {QStringLiteral(" 0 - EmpID")}};
+                       {QStringLiteral(" 0 - EmpID")},
+                       {}};
 }
 
 TtbTableDef EmployeeMasterDef() {
@@ -94,7 +97,8 @@ TtbTableDef EmployeeMasterDef() {
                         Text("Zip", 10), Text("PhoneNo", 13), F("JexPassword", T::Integer),
                         Text("Status", 1), Text("ChangedBy", 7), F("ChangedDt", T::Date),
                         F("ChangedTime", T::Time), tznId, Text("City", 50), F("BrnId", T::Integer)},
-                       {QStringLiteral(" 0 - EmpID")}};
+                       {QStringLiteral(" 0 - EmpID")},
+                       {}};
 }
 
 TtbTableDef TimeZoneMasterDef() {
@@ -104,7 +108,8 @@ TtbTableDef TimeZoneMasterDef() {
                        {F("TznID", T::AutoInc), Text("TznCode", 4), Text("Description", 50),
                         Text("GmtOffsetSign", 1), F("GmtOffset", T::Time),
                         Text("DayLightSaving", 1)},
-                       {QStringLiteral(" 0 - TznID")}};
+                       {QStringLiteral(" 0 - TznID")},
+                       {}};
 }
 
 QString ColumnType(TtbFieldType type) {
@@ -186,6 +191,45 @@ QStringList IndexSegments(const QString& indexName) {
     return indexName.mid(dash + 3).trimmed().split(QLatin1Char('+'), Qt::SkipEmptyParts);
 }
 
+namespace {
+
+QString CreateSourceTableStatement(const TtbTableDef& def) {
+    // A new row's identity is unique by list and id; identities taken from rows of an earlier
+    // release are kept apart, since their ids may be cut and so may repeat.
+    return QStringLiteral("CREATE TABLE %1 (\"JexId\" INTEGER PRIMARY KEY, \"SourceList\" TEXT "
+                          "NOT NULL, \"SourceId\" TEXT NOT NULL, \"FromOldRow\" INTEGER NOT NULL "
+                          "DEFAULT 0, UNIQUE (\"SourceList\", \"SourceId\", \"FromOldRow\"))")
+        .arg(tbsql::QuoteIdent(SourceTableName(def)));
+}
+
+} // namespace
+
+QString SourceTableName(const TtbTableDef& def) {
+    return def.SourceLists.isEmpty() ? QString() : def.TableName + QStringLiteral("Source");
+}
+
+QStringList AddSourceTableStatements(const TtbTableDef& def) {
+    if (def.SourceLists.isEmpty())
+        return {};
+    QStringList statements{CreateSourceTableStatement(def)};
+    const TtbFieldDef* key = nullptr;
+    for (const TtbFieldDef& field : def.Fields) {
+        if (field.Type == TtbFieldType::AutoInc)
+            key = &field;
+    }
+    for (const TtbSourceListDef& list : def.SourceLists) {
+        const QString id = tbsql::QuoteIdent(list.IdField);
+        statements.append(
+            QStringLiteral("INSERT OR IGNORE INTO %1 (\"JexId\", \"SourceList\", \"SourceId\", "
+                           "\"FromOldRow\") SELECT %2, '%3', %4, 1 FROM %5 WHERE "
+                           "coalesce(%4, '') <> ''")
+                .arg(tbsql::QuoteIdent(SourceTableName(def)),
+                     key ? tbsql::QuoteIdent(key->Name) : QStringLiteral("rowid"), list.List, id,
+                     tbsql::QuoteIdent(def.TableName)));
+    }
+    return statements;
+}
+
 QStringList CreateTableStatements(const TtbTableDef& def) {
     QStringList columns;
     for (const TtbFieldDef& field : def.DataFields())
@@ -200,5 +244,7 @@ QStringList CreateTableStatements(const TtbTableDef& def) {
                               .arg(tbsql::QuoteIdent(index), tbsql::QuoteIdent(def.TableName),
                                    segments.join(u", ")));
     }
+    if (!def.SourceLists.isEmpty())
+        statements.append(CreateSourceTableStatement(def));
     return statements;
 }

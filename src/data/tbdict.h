@@ -29,12 +29,23 @@ struct TtbFieldDef {
     TtbFieldKind Kind = TtbFieldKind::Data;
 };
 
+// A list of downloaded records whose rows a table keeps, and the field of the row that holds
+// the record's id (cut to its width).
+struct TtbSourceListDef {
+    QString List;
+    QString IdField;
+};
+
 struct TtbTableDef {
     QString TableName;
     QString FileName;
     QList<TtbFieldDef> Fields;
     // Index names as the engine names the keys: " 7 - ActivityState+ActivityDate+ActivityTime".
     QStringList IndexNames;
+    // The lists of downloaded records that the table's rows come from. When there are any, the
+    // file also holds the table "<TableName>Source": each row's list and the record's id as it
+    // was sent, under a uniqueness rule, so one record can never become two rows.
+    QList<TtbSourceListDef> SourceLists;
 
     // The field of that name, letter case ignored; nullptr when there is none.
     const TtbFieldDef* FindField(const QString& name) const;
@@ -58,5 +69,11 @@ int IndexKeyNumber(const QString& indexName);
 // The fields of an index name, in order (" 7 - A+B" gives A, B).
 QStringList IndexSegments(const QString& indexName);
 
-// The SQL that creates the table and its indexes in an empty file.
+// The SQL that creates the table and its indexes in an empty file (with its source table).
 QStringList CreateTableStatements(const TtbTableDef& def);
+
+// The table of the rows' sources; empty when the table keeps none.
+QString SourceTableName(const TtbTableDef& def);
+// The SQL that adds the source table to a file made before it existed, filling it from the
+// ids that the rows hold; "FromOldRow" marks those identities, since their ids may be cut.
+QStringList AddSourceTableStatements(const TtbTableDef& def);

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -246,6 +247,24 @@ void TtbTable::OpenFile(const QString& folder) {
     FConnection = std::make_unique<tbsql::Connection>(path, FReadOnly ? tbsql::OpenMode::ReadOnly
                                                                       : tbsql::OpenMode::ReadWrite);
     CheckColumns();
+    if (!FReadOnly)
+        AddSourceTableWhenMissing();
+}
+
+// A file of an earlier release gets the source table, filled from the ids its rows hold.
+void TtbTable::AddSourceTableWhenMissing() {
+    const QString sourceTable = SourceTableName(*FDef);
+    if (sourceTable.isEmpty())
+        return;
+    tbsql::Statement exists(*FConnection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE "
+                                                         "type = 'table' AND name = ?"));
+    exists.Bind(1, sourceTable);
+    if (exists.Step())
+        return;
+    tbsql::Transaction transaction(*FConnection);
+    for (const QString& statement : AddSourceTableStatements(*FDef))
+        FConnection->Exec(statement);
+    transaction.Commit();
 }
 
 // The file must hold the table with every data field as a column.
@@ -419,15 +438,62 @@ void TtbTable::Post() {
     try {
         if (BeforePost)
             BeforePost(*this);
-        WriteRow();
+        WriteRow(nullptr);
     } catch (...) {
         DropPendingRow();
         throw;
     }
 }
 
-// One INSERT in autocommit mode: with synchronous writes the row is on disk once it returns.
-void TtbTable::WriteRow() {
+void TtbTable::PostFromSource(const TtbRowSource& source) {
+    if (FState != TtbDataSetState::dsInsert)
+        return;
+    try {
+        if (SourceTableName(*FDef).isEmpty())
+            Fail(QStringLiteral("the table keeps no sources of its rows"));
+        if (BeforePost)
+            BeforePost(*this);
+        WriteRow(&source);
+    } catch (...) {
+        DropPendingRow();
+        throw;
+    }
+}
+
+QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStringList& ids) {
+    CheckActive("FindRowSources");
+    QList<TtbStoredSource> found;
+    if (SourceTableName(*FDef).isEmpty() || ids.isEmpty())
+        return found;
+    tbsql::Statement select(
+        *FConnection,
+        QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 WHERE "
+                       "\"SourceList\" = ? AND \"SourceId\" IN (%2) ORDER BY \"JexId\"")
+            .arg(QuoteIdent(SourceTableName(*FDef)),
+                 QStringList(ids.size(), QStringLiteral("?")).join(u", ")));
+    select.Bind(1, list);
+    for (int i = 0; i < ids.size(); ++i)
+        select.Bind(i + 2, ids.at(i));
+    while (select.Step())
+        found.append({select.Column(0).toLongLong(), select.Column(1).toString(),
+                      select.Column(2).toLongLong() != 0});
+    return found;
+}
+
+void TtbTable::WriteSource(qint64 rowId, const TtbRowSource& source) {
+    tbsql::Statement insert(*FConnection,
+                            QStringLiteral("INSERT INTO %1 (\"JexId\", \"SourceList\", "
+                                           "\"SourceId\") VALUES (?, ?, ?)")
+                                .arg(QuoteIdent(SourceTableName(*FDef))));
+    insert.Bind(1, rowId);
+    insert.Bind(2, source.List);
+    insert.Bind(3, source.Id);
+    insert.Step();
+}
+
+// One INSERT (with its source, in one transaction): with synchronous commits the row is on
+// disk once it returns.
+void TtbTable::WriteRow(const TtbRowSource* source) {
     QStringList names;
     QList<QVariant> values;
     for (const auto& field : FFields) {
@@ -442,11 +508,21 @@ void TtbTable::WriteRow() {
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(table, names.join(u", "),
                                        QStringList(names.size(), QStringLiteral("?")).join(u", "));
-    tbsql::Statement insert(*FConnection, sql);
-    for (int i = 0; i < values.size(); ++i)
-        insert.Bind(i + 1, values.at(i));
-    insert.Step();
-    FRowId = FConnection->LastInsertRowId();
+    std::optional<tbsql::Transaction> transaction;
+    if (source)
+        transaction.emplace(*FConnection);
+    {
+        tbsql::Statement insert(*FConnection, sql);
+        for (int i = 0; i < values.size(); ++i)
+            insert.Bind(i + 1, values.at(i));
+        insert.Step();
+    }
+    const qint64 rowId = FConnection->LastInsertRowId();
+    if (source) {
+        WriteSource(rowId, *source);
+        transaction->Commit();
+    }
+    FRowId = rowId;
     for (const auto& field : FFields) {
         if (field->DataType() == TtbFieldType::AutoInc)
             field->FValue = QVariant(FRowId);

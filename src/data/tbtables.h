@@ -88,6 +88,20 @@ private:
 
 enum class TtbDataSetState { dsInactive, dsBrowse, dsInsert };
 
+// The downloaded record a row is made from: its list and its id exactly as it was sent.
+struct TtbRowSource {
+    QString List;
+    QString Id;
+};
+
+// A stored row's source. FromOldRow: taken from a row written before sources were kept, so
+// the id is what the row holds (possibly cut to its field's width).
+struct TtbStoredSource {
+    qint64 RowId = 0;
+    QString Id;
+    bool FromOldRow = false;
+};
+
 // A table component over one table file. DatabaseName names a database component or is
 // itself a folder; TableName is a table of the data dictionary; IndexName an index name of
 // the table or a key number ("0"). The current row is read into the fields; a new row is
@@ -147,8 +161,15 @@ public:
     // becomes the current row, its auto-increment field numbered. Any error drops the row
     // and is raised again. Nothing happens without a pending row.
     void Post();
+    // Post that also stores the row's source in the same transaction (tables with source
+    // lists only): either both are on disk when it returns or neither is. A source already
+    // stored raises EDatabaseError and writes nothing.
+    void PostFromSource(const TtbRowSource& source);
     // Drops the pending row and returns to the row current before Insert.
     void Cancel();
+
+    // The stored sources of the list whose id is one of the ids.
+    QList<TtbStoredSource> FindRowSources(const QString& list, const QStringList& ids);
 
     // Runs before a pending row is written; it may still set fields.
     std::function<void(TtbTable&)> BeforePost;
@@ -171,7 +192,9 @@ private:
     void ClearValues();
     void BeginFieldWrite(const TtbField& field);
     void DropPendingRow();
-    void WriteRow();
+    void AddSourceTableWhenMissing();
+    void WriteRow(const TtbRowSource* source);
+    void WriteSource(qint64 rowId, const TtbRowSource& source);
     void CloseQuietly() noexcept;
 
     QString FDatabaseName;

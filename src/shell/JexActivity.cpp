@@ -42,6 +42,7 @@ void TJEXCallHandlerMainForm::PerformActivities(const platform::TMsg& msg) {
     }
     FLoopRunning = false;
     DisplayStatistics();
+    FlushDisplay();
 }
 
 bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
@@ -136,6 +137,7 @@ void TJEXCallHandlerMainForm::ShowIdleText(quint32 elapsedSecs, int totalSecs) {
 }
 
 void TJEXCallHandlerMainForm::IdleForSecs(int seconds) {
+    FlushDisplay(); // the pass has ended: its last texts are shown now
     if (seconds < 1)
         return;
     ShowIdleText(0, seconds);

@@ -3,6 +3,7 @@
 #include "About.h"
 #include "JexRegLayout.h"
 #include "ZViewFil.h"
+#include "displaythrottle.h"
 #include "logview.h"
 #include "modal.h"
 #include "zInterWidgets.h"
@@ -85,6 +86,7 @@ TJEXCallHandlerMainForm::TJEXCallHandlerMainForm(TJexDb_Dm& dataModule, platform
       FBusWindow(bus, QString::fromLatin1(ClassName), this) {
     setObjectName(QStringLiteral("JEXCallHandlerMainForm"));
     setWindowTitle(QString::fromLatin1(DesignCaption));
+    FDisplay = new TDisplayThrottle(this);
     BuildControls();
     FormCreate();
 }
@@ -174,6 +176,9 @@ QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
     InStatusMsgLb = AddRow(syncGrid, 1, QStringLiteral("Status:"));
     InStatusMsgLb->setWordWrap(true);
     InStatusMsgLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Texts that change with every record must not change the window's layout.
+    for (QLabel* changing : {CallerNameLb, InStatusMsgLb})
+        changing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     syncGrid->setRowStretch(2, 1);
     WaitToEndMsgPanel = NewPanel(sync);
     WaitToEndMsgPanel->setObjectName(QStringLiteral("WaitToEndMsgPanel"));
@@ -225,6 +230,7 @@ QWidget* TJEXCallHandlerMainForm::BuildLogPage(QLabel*& heading, QLabel*& nameLa
     layout->setColumnStretch(1, 1);
     list = new QPlainTextEdit(page);
     list->setReadOnly(true);
+    list->setUndoRedoEnabled(false); // a read-only list needs no history of its lines
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(list, 1, 0, 1, 2);
@@ -264,8 +270,13 @@ void TJEXCallHandlerMainForm::FormCreate() {
 }
 
 void TJEXCallHandlerMainForm::CreateLoggers() {
-    FNrmLogView = std::make_unique<PlainTextLogView>(MsgLogList, TLogEcho::StandardError);
-    FErrLogView = std::make_unique<PlainTextLogView>(ErrorLogList);
+    const auto schedule = [this] { FDisplay->Schedule(); };
+    FNrmLogView = std::make_unique<PlainTextLogView>(MsgLogList, TLogEcho::StandardError, schedule);
+    FErrLogView = std::make_unique<PlainTextLogView>(ErrorLogList, TLogEcho::None, schedule);
+    FDisplay->AddFlush([this] {
+        FNrmLogView->Flush();
+        FErrLogView->Flush();
+    });
     FNrmFileNameLabel = std::make_unique<LabelLogCaption>(LogNameLabel);
     FErrFileNameLabel = std::make_unique<LabelLogCaption>(ErrorLogNameLabel);
     FLogger = std::make_unique<TzLogger>(GlbExePath);
@@ -359,9 +370,12 @@ void TJEXCallHandlerMainForm::FormActivate() {
 // ---- Display and logging --------------------------------------------------------------------
 
 void TJEXCallHandlerMainForm::DisplayStatus(const QString& text) {
-    InStatusMsgLb->setText(text);
-    InStatusMsgLb->repaint();
+    FDisplay->SetText(InStatusMsgLb, text);
     QCoreApplication::processEvents();
+}
+
+void TJEXCallHandlerMainForm::FlushDisplay() {
+    FDisplay->Flush();
 }
 
 void TJEXCallHandlerMainForm::DisplayStatusAndLog(const QString& text) {
@@ -419,6 +433,7 @@ void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
     LogFailMsg(_zS(QStringLiteral("Critical Error detected :")));
     LogFailMsg(text);
     FailMsgPanel->setText(_zS(QStringLiteral("Critical Error - See Log")));
+    FDisplay->Flush(); // the operator is to see it all at once
     SetToAbort();
     CancelRequested = true;
     platform::PostMessage(this, JEXRestore, 0, 0);
@@ -426,16 +441,16 @@ void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
 
 void TJEXCallHandlerMainForm::DisplayStatistics() {
     TotalCallsFailedCounter = TotalCallsCounter - TotalCallsSuccededCounter;
-    ReadTimesLb->setText(QString::number(TotalCallsCounter));
-    FailTimesLb->setText(QString::number(TotalCallsFailedCounter));
-    SuccTimesLb->setText(QString::number(TotalCallsSuccededCounter));
+    FDisplay->SetText(ReadTimesLb, QString::number(TotalCallsCounter));
+    FDisplay->SetText(FailTimesLb, QString::number(TotalCallsFailedCounter));
+    FDisplay->SetText(SuccTimesLb, QString::number(TotalCallsSuccededCounter));
 }
 
 void TJEXCallHandlerMainForm::DisplayCurrentCaller() {
     if (EmpLastName.trimmed().isEmpty() && EmpFirstName.trimmed().isEmpty())
-        CallerNameLb->clear();
+        FDisplay->SetText(CallerNameLb, QString());
     else
-        CallerNameLb->setText(EmpLastName + QStringLiteral(", ") + EmpFirstName);
+        FDisplay->SetText(CallerNameLb, EmpLastName + QStringLiteral(", ") + EmpFirstName);
     QCoreApplication::processEvents();
 }
 

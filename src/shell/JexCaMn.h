@@ -22,6 +22,8 @@ class TMemoryInfo;
 class TzSingleFileLogger;
 class ILogView;
 class ILogLabel;
+class PlainTextLogView;
+class TDisplayThrottle;
 
 // The handler's main window: its controls, state flags and counters, the commands, the
 // registered messages of the family, the activity loop and the closing of the program.
@@ -59,6 +61,8 @@ public:
     void DisplayStatistics() override;
     void DisplayCurrentCaller() override;
     void ProcessMessages() override;
+    // Shows at once the texts and log lines that wait for the window's next repaint.
+    void FlushDisplay();
 
     // The data module's message callback.
     void OnGeneralMsgEvent(int GMSgType, const QString& S);
@@ -193,8 +197,9 @@ private:
     platform::MessageBus& FBus;
     platform::BusWindow FBusWindow;
     std::unique_ptr<platform::AppMessageHook> FAppMessageHook;
-    std::unique_ptr<ILogView> FNrmLogView;
-    std::unique_ptr<ILogView> FErrLogView;
+    TDisplayThrottle* FDisplay = nullptr; // child of the window
+    std::unique_ptr<PlainTextLogView> FNrmLogView;
+    std::unique_ptr<PlainTextLogView> FErrLogView;
     std::unique_ptr<ILogLabel> FNrmFileNameLabel;
     std::unique_ptr<ILogLabel> FErrFileNameLabel;
     std::unique_ptr<TzLogger> FLogger;

@@ -3,10 +3,10 @@
 #include "strrtns.h"
 
 #include "platform/files.h"
+#include "platform/replacefile.h"
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 namespace {
 
@@ -184,14 +184,12 @@ TReadResult ReadFileBytes(const QString& path, QByteArray& content) {
     return file.error() == QFileDevice::NoError ? TReadResult::Read : TReadResult::Failed;
 }
 
-// Temporary file, flush, rename: the old file stays whole until the new one is complete.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileException(path, file.errorString());
-    file.write(bytes);
-    if (!file.commit())
-        throw EIniFileException(path, file.errorString());
+// Temporary file and rename: the old file stays whole until the new one is complete.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                         platform::TReplaceDurability durability) {
+    QString error;
+    if (!platform::ReplaceFile(path, bytes, durability, error))
+        throw EIniFileException(path, error);
 }
 
 std::string ExceptionMessage(const QString& fileName, const QString& reason) {
@@ -311,12 +309,13 @@ bool GetIniBoolean(const QString& fileName, const QString& section, const QStrin
 }
 
 void SetIniStr(const QString& fileName, const QString& section, const QString& key,
-               const QString& value) {
-    SetIniValues(fileName, section, {{key, value}});
+               const QString& value, platform::TReplaceDurability durability) {
+    SetIniValues(fileName, section, {{key, value}}, durability);
 }
 
 void SetIniValues(const QString& fileName, const QString& section,
-                  const QList<QPair<QString, QString>>& values) {
+                  const QList<QPair<QString, QString>>& values,
+                  platform::TReplaceDurability durability) {
     for (const auto& [key, value] : values) {
         if (const QString problem = inifile::WriteProblem(section, key, value); !problem.isEmpty())
             throw EIniFileException(fileName, problem);
@@ -332,7 +331,7 @@ void SetIniValues(const QString& fileName, const QString& section,
         updated = inifile::WriteValue(updated, section, key, value);
     if (read == TReadResult::Read && updated == content)
         return;
-    WriteFileAtomically(path, updated);
+    WriteFileAtomically(path, updated, durability);
 }
 
 QStringList GetIniSectionNames(const QString& fileName) {
@@ -352,5 +351,5 @@ void EraseIniSections(const QString& fileName, const std::function<bool(const QS
         throw EIniFileException(path, QStringLiteral("the existing file cannot be read"));
     const QByteArray updated = inifile::RemoveSections(content, erase);
     if (updated != content)
-        WriteFileAtomically(path, updated);
+        WriteFileAtomically(path, updated, platform::TReplaceDurability::Durable);
 }

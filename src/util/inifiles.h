@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/replacefile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -41,13 +43,16 @@ bool GetIniBoolean(const QString& fileName, const QString& section, const QStrin
 // Writes key=value into the section, creating the file (not its folder) and the section
 // when needed; every other line stays as it was, byte for byte. The file is replaced
 // atomically. Throws EIniFileException when the file cannot be read or written, or when the
-// section, key or value cannot be stored as one line.
+// section, key or value cannot be stored as one line. A Durable write is on disk when it
+// returns; WholeOnly keeps the file whole through a power cut but may lose the new value.
 void SetIniStr(const QString& fileName, const QString& section, const QString& key,
-               const QString& value);
+               const QString& value,
+               platform::TReplaceDurability durability = platform::TReplaceDurability::Durable);
 
 // SetIniStr of several keys of one section, in one replacement of the file.
 void SetIniValues(const QString& fileName, const QString& section,
-                  const QList<QPair<QString, QString>>& values);
+                  const QList<QPair<QString, QString>>& values,
+                  platform::TReplaceDurability durability = platform::TReplaceDurability::Durable);
 
 // The names of the file's sections, in file order; empty when the file is missing.
 QStringList GetIniSectionNames(const QString& fileName);

@@ -67,7 +67,7 @@ TEST_F(CallInTest, EachOutcomeHasItsLinesAndMovesTheStoredPositions) {
         EXPECT_EQ(stored, QStringList({"0|0", "1|1", "2|2", "3|3", "4|4", "5|5"}));
         EXPECT_EQ(RowValues(source->IsLandLine ? "MirnLandLineCallInId" : "MirnGpsPatrolLogId"),
                   QStringList({"5"}));
-        ExecOnJexMstL("DELETE FROM LocalJEXMaster");
+        ExecOnJexMstL("DELETE FROM LocalJEXMaster; DELETE FROM LocalJEXMasterSource");
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(CallInTest, ARecordThatCannotBeConvertedDoesNotHoldUpTheRest) {
         FHost.Reset();
         source->Run(FHost);
         EXPECT_EQ(FHost.Of("log").filter("Data Found").size(), 1);
-        ExecOnJexMstL("DELETE FROM LocalJEXMaster");
+        ExecOnJexMstL("DELETE FROM LocalJEXMaster; DELETE FROM LocalJEXMasterSource");
     }
 }
 

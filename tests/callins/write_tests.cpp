@@ -157,6 +157,54 @@ TEST_F(CallInTest, ARecordAlreadyStoredIsNotWrittenAgain) {
     EXPECT_EQ(Positions(MobileSource), "2|2");
 }
 
+// The row's id column holds 10 characters: two records whose ids share them, for the same
+// employee, minute and call type, are still two records, and each is stored exactly once
+// however often its position is lost.
+TEST_F(CallInTest, RecordsAreKnownByTheirWholeIdNotByTheCutOneInTheRow) {
+    const QList<TestRecord> records{{12345678901LL, 101, "2026-01-15T10:00:05Z"},
+                                    {12345678902LL, 101, "2026-01-15T10:00:40Z"}};
+    Serve(Items(LandLineSource, records), Items(MobileSource, records));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ProcessLandLineCallInMainLine(FHost);
+        ProcessRCheckInDataMainLine(FHost);
+        EXPECT_EQ(RowValues("JexId"), QStringList({"1", "2", "3", "4"}))
+            << FHost.Lines.join('\n').toStdString();
+        EXPECT_EQ(Positions(LandLineSource), "12345678902|12345678902");
+        EXPECT_EQ(Positions(MobileSource), "12345678902|12345678902");
+        // The next run has lost both positions (a power cut, say).
+        for (const CycleSource* source : BothSources)
+            SetPosition(*source, QStringLiteral("0"));
+        FHost.Reset();
+    }
+    EXPECT_EQ(RowValues("MirnLandLineCallInId"), QStringList({"1234567890", "1234567890", "", ""}));
+    EXPECT_EQ(RowValues("MirnGpsPatrolLogId"), QStringList({"", "", "1234567890", "1234567890"}));
+}
+
+// A table file of the previous release: no sources kept, a rollback journal. Its rows keep
+// their place, and the ids they hold (cut to 10 characters) still keep their records from
+// being stored again, while another record with the same cut id is stored.
+TEST_F(CallInTest, ATableFileOfThePreviousReleaseKeepsItsRowsAndLearnsTheirSources) {
+    ExecOnJexMstL("DROP TABLE LocalJEXMasterSource");
+    ExecOnJexMstL("INSERT INTO LocalJEXMaster (EmpId, ActualCalledInDate, ActualCalledInTime, "
+                  "CallType, MirnLandLineCallInId) VALUES (101, '2026-01-15', '08:00:00', 1, "
+                  "'1234567890')");
+    ExecOnJexMstL("PRAGMA journal_mode=DELETE");
+    // The first was stored by the old release (15:00 UTC is 08:00 at the dispatch zone) and
+    // comes again; the second shares its cut id but is another call.
+    const QList<TestRecord> records{{12345678901LL, 101, "2026-01-15T13:00:05Z"},
+                                    {12345678902LL, 101, "2026-01-15T13:07:40Z"}};
+    ServeOnly(LandLineSource, records);
+    ProcessLandLineCallInMainLine(FHost);
+
+    EXPECT_EQ(RowValues("JexId"), QStringList({"1", "2"})) << FHost.Lines.join('\n').toStdString();
+    EXPECT_EQ(RowValues("ActualCalledInTime"), QStringList({"08:00:00", "08:07:00"}));
+    EXPECT_EQ(
+        FHost.Of("log").filter("already stored"),
+        QStringList({"Record already stored in JexMstL (JexId 1); it is not written again."}));
+    EXPECT_EQ(FHost.TotalCallsSuccededCounter, 2);
+}
+
 TEST_F(CallInTest, AbortsAroundThePost) {
     const struct {
         const char* What;
@@ -186,7 +234,7 @@ TEST_F(CallInTest, AbortsAroundThePost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         FHost.Reset();
-        ExecOnJexMstL("DELETE FROM LocalJEXMaster");
+        ExecOnJexMstL("DELETE FROM LocalJEXMaster; DELETE FROM LocalJEXMasterSource");
         ServeOnly(LandLineSource, {{1, 101}, {2, 102}});
         c.Arm();
         ProcessLandLineCallInMainLine(FHost);

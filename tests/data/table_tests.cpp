@@ -390,3 +390,99 @@ TEST_F(TableTest, APostedRowSurvivesAKillOfTheProcess) {
 }
 
 } // namespace
+
+namespace {
+
+// Kills a child in the middle of a large insert whose changes have reached the file.
+void KillInsideAnInsert(const QString& folder, const QStringList& form) {
+    QProcess child;
+    child.start(QStringLiteral(TAVL_POST_HELPER),
+                QStringList{folder, QStringLiteral("inside")} + form);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("inside\n") && child.waitForReadyRead(10000))
+        output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("inside\n")) << child.readAllStandardError().constData();
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished(10000));
+}
+
+} // namespace
+
+// Whatever form the file has (this release's, or the previous one's with a rollback journal),
+// a writer killed inside an insert leaves a file that the table tool reads at once (a
+// read-only open) and the handler opens and writes.
+TEST_F(TableTest, AWriterKilledInsideAnInsertLeavesAFileEveryReaderOpens) {
+    for (const QStringList& form : {QStringList(), QStringList{QStringLiteral("rollback")}}) {
+        SCOPED_TRACE(form.join(u' ').toStdString());
+        ASSERT_EQ(PostRow([&] { Field("EmpId").SetAsInteger(101); }), 1);
+        FJexMstL.Close();
+        KillInsideAnInsert(FTemp.Path(), form);
+
+        QProcess tool;
+        tool.start(QStringLiteral(TAVL_TABLES_TOOL),
+                   {QStringLiteral("export"), FTemp.Path(), QStringLiteral("LocalJEXMaster")});
+        ASSERT_TRUE(tool.waitForFinished(20000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+        EXPECT_EQ(tool.readAllStandardOutput().count('\n'), 2) << "the header and the one row";
+
+        EXPECT_EQ(PostRow([&] { Field("EmpId").SetAsInteger(102); }), 2);
+        FJexMstL.Close();
+        ASSERT_EQ(RowCount(MasterFile(), QStringLiteral("LocalJEXMaster")), 2);
+        ExecSql(MasterFile(), QStringLiteral("DELETE FROM LocalJEXMaster"));
+        ExecSql(MasterFile(), QStringLiteral("DELETE FROM sqlite_sequence"));
+    }
+}
+
+// Each row's source sits beside it in the same file, under a uniqueness rule.
+TEST_F(TableTest, ARowAndItsSourceAreWrittenTogetherAndASourceOnlyOnce) {
+    FJexMstL.Open();
+    const TtbRowSource source{QStringLiteral("LandLine"), QStringLiteral("12345678901")};
+    FJexMstL.Insert();
+    Field("EmpId").SetAsInteger(101);
+    FJexMstL.PostFromSource(source);
+    FJexMstL.Insert();
+    Field("EmpId").SetAsInteger(102);
+    EXPECT_THROW(FJexMstL.PostFromSource(source), EDatabaseError);
+    EXPECT_EQ(FJexMstL.State(), TtbDataSetState::dsBrowse) << "the refused row is dropped";
+    FJexMstL.Close();
+    EXPECT_EQ(RowCount(MasterFile(), QStringLiteral("LocalJEXMaster")), 1);
+    EXPECT_EQ(RowCount(MasterFile(), QStringLiteral("LocalJEXMasterSource")), 1);
+
+    FJexMstL.Open();
+    const QList<TtbStoredSource> found = FJexMstL.FindRowSources(
+        QStringLiteral("LandLine"), {QStringLiteral("12345678901"), QStringLiteral("1234567890")});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().RowId, 1);
+    EXPECT_FALSE(found.first().FromOldRow);
+    EXPECT_TRUE(FJexMstL.FindRowSources(QStringLiteral("Mobile"), {source.Id}).isEmpty());
+}
+
+// A file of the previous release gets the source table at its first writing open, filled from
+// its rows; its rows stay as they were.
+TEST_F(TableTest, AFileOfThePreviousReleaseLearnsTheSourcesOfItsRows) {
+    ExecSql(MasterFile(), QStringLiteral("DROP TABLE LocalJEXMasterSource"));
+    ExecSql(MasterFile(), QStringLiteral("INSERT INTO LocalJEXMaster (EmpId, MirnLandLineCallInId) "
+                                         "VALUES (101, '1234567890'), (102, NULL)"));
+    ExecSql(MasterFile(), QStringLiteral("INSERT INTO LocalJEXMaster (EmpId, MirnGpsPatrolLogId) "
+                                         "VALUES (103, '77')"));
+    FJexMstL.SetReadOnly(true);
+    FJexMstL.Open(); // a reader changes nothing
+    FJexMstL.Close();
+    EXPECT_TRUE(TableColumns(MasterFile(), QStringLiteral("LocalJEXMasterSource")).isEmpty());
+
+    FJexMstL.SetReadOnly(false);
+    FJexMstL.Open();
+    const QList<TtbStoredSource> landLine =
+        FJexMstL.FindRowSources(QStringLiteral("LandLine"), {QStringLiteral("1234567890")});
+    ASSERT_EQ(landLine.size(), 1);
+    EXPECT_EQ(landLine.first().RowId, 1);
+    EXPECT_TRUE(landLine.first().FromOldRow);
+    const QList<TtbStoredSource> mobile =
+        FJexMstL.FindRowSources(QStringLiteral("Mobile"), {QStringLiteral("77")});
+    ASSERT_EQ(mobile.size(), 1);
+    EXPECT_EQ(mobile.first().RowId, 3);
+    FJexMstL.Close();
+    EXPECT_EQ(RowCount(MasterFile(), QStringLiteral("LocalJEXMaster")), 3);
+    EXPECT_EQ(RowCount(MasterFile(), QStringLiteral("LocalJEXMasterSource")), 2);
+}

@@ -33,7 +33,10 @@ QStringList Tail(const QStringList& lines, qsizetype count) {
     return lines.mid(qMax<qsizetype>(0, lines.size() - count));
 }
 
+// The lines of a log list, once those that wait for the window's next repaint are shown.
 QStringList ListLines(const QPlainTextEdit* list) {
+    if (auto* form = qobject_cast<TJEXCallHandlerMainForm*>(list->window()))
+        form->FlushDisplay();
     return list->toPlainText().split(QLatin1Char('\n'));
 }
 
@@ -58,7 +61,7 @@ TEST_F(WindowLogTest, TheLogPagesShowTheLinesAndTheNamesOfTheirFiles) {
     const QString warning = Stamp + QStringLiteral("<Warning>: an unknown employee");
     EXPECT_EQ(ListLines(FForm->MsgLogList).mid(2), (QStringList{error, warning}));
     EXPECT_EQ(ListLines(FForm->ErrorLogList).last(), error);
-    EXPECT_FALSE(FForm->ErrorLogList->toPlainText().contains(warning));
+    EXPECT_FALSE(ListLines(FForm->ErrorLogList).contains(warning));
     EXPECT_EQ(Tail(FileLines(LogFile("Normal")), 2), (QStringList{error, warning}));
     EXPECT_EQ(FileLines(LogFile("Error")).last(), error);
     EXPECT_EQ(FileLines(LogFile("Warning")).last(), warning);
@@ -124,7 +127,8 @@ TEST_F(WindowLogTest, ALogFolderThatCannotBeMadeLeavesTheWindowWorking) {
     RecreateWindow();
     EXPECT_NO_THROW(FForm->LogMsg(QStringLiteral("nowhere to go")));
     EXPECT_NO_THROW(FForm->LogAllMsg(QStringLiteral("nor this")));
-    EXPECT_FALSE(FForm->MsgLogList->toPlainText().contains(QStringLiteral("nowhere to go")));
+    EXPECT_FALSE(
+        ListLines(FForm->MsgLogList).join(u'\n').contains(QStringLiteral("nowhere to go")));
     EXPECT_NO_THROW(FForm.reset());
 }
 

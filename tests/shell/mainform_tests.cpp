@@ -278,6 +278,7 @@ TEST_F(MainFormTest, GeneralMessagesOfTheDataModuleReachTheWindow) {
     RunUntilIdle(); // the first activation installs the handler
     ASSERT_TRUE(FDataModule.OnGeneralMsg);
     FDataModule.OnGeneralMsg(tgmsgDisplayStatus, QStringLiteral("shown only"));
+    FForm->FlushDisplay();
     EXPECT_EQ(FForm->InStatusMsgLb->text(), QStringLiteral("shown only"));
     FDataModule.OnGeneralMsg(tgmsgLogFailMsg, QStringLiteral("a failure"));
     FDataModule.OnGeneralMsg(tgmsgDisplayActivityTime, QStringLiteral("ignored"));
@@ -288,6 +289,7 @@ TEST_F(MainFormTest, GeneralMessagesOfTheDataModuleReachTheWindow) {
     FForm->EmpLastName = QStringLiteral("Smith");
     FForm->EmpFirstName = QStringLiteral("Ann");
     FForm->DisplayCurrentCaller();
+    FForm->FlushDisplay();
     EXPECT_EQ(FForm->CallerNameLb->text(), QStringLiteral("Smith, Ann"));
 }
 

@@ -82,6 +82,7 @@ void MainFormTest::RunUntilIdle() {
 }
 
 QStringList MainFormTest::LogLines() const {
+    FForm->FlushDisplay(); // lines wait for the window's next repaint
     return FForm->MsgLogList->toPlainText().split(QLatin1Char('\n'));
 }
 
