@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# How fast a backlog drains: the real handler (offscreen, as unattended) against a bare loop
+# doing the same durable work per record (tavl_bench_drain bare: the same requests, JSON,
+# look-ups, row and source in one commit of the same table file, the same position files),
+# and the previous release's recipe (tavl_bench_drain old: rollback journal, each position
+# file synced), all side by side in the same run against one mirn-sim on loopback.
+#   BUILD_DIR=build bench/drain.sh [RUNS]        (RECORDS=10000 by default, half per list)
+# Prints records/s of each run, the medians and the ratios, the main one as
+# "ratio handler/bare: 0.NN". Fails when a run does not store every record exactly once.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-build}
+case $build_dir in /*) bin=$build_dir/bin ;; *) bin=$root/$build_dir/bin ;; esac
+runs=${1:-3}
+records=${RECORDS:-10000}
+work=$(mktemp -d)
+export QT_QPA_PLATFORM=offscreen VYX_BUS_DIR="$work/bus" VYX_REGISTRY_FILE="$work/registry.ini"
+mkdir -m 0700 "$work/bus"
+sim_pid=
+handler_pid=
+cleanup() {
+  [ -n "$handler_pid" ] && kill -9 "$handler_pid" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() { # file text seconds
+  for _ in $(seq $(($3 * 10))); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for \"$2\" in $1" >&2
+  tail -n 20 "$1" >&2
+  return 1
+}
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { print $1 }"; }
+
+# Every record exactly once: as many rows and sources as records, no source twice.
+check_rows() { # program-folder with-sources
+  local db=$1/data/JexMstL.dat rows
+  rows=$(sqlite3 "$db" "SELECT count(*) FROM LocalJEXMaster")
+  [ "$rows" -eq "$records" ] || { echo "$1: $rows rows for $records records" >&2; exit 1; }
+  if [ "$2" = yes ]; then
+    read -r sources distinct < <(sqlite3 -separator ' ' "$db" \
+      "SELECT count(*), count(DISTINCT SourceList || ':' || SourceId) FROM LocalJEXMasterSource")
+    [ "$sources" -eq "$records" ] && [ "$distinct" -eq "$records" ] ||
+      { echo "$1: $sources sources, $distinct distinct, for $records records" >&2; exit 1; }
+  fi
+}
+
+"$bin/tavl_bench_drain" make-data "$records" "$work/data.json"
+"$bin/mirn-sim" --port 0 --data "$work/data.json" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+wait_for "$work/sim.out" "listening on" 20
+url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/sim.out" | head -n 1)
+
+run_handler() { # n -> seconds
+  local program
+  program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/handler$1" "$url")
+  local start end
+  start=$(now)
+  "$bin/tavl-mirn-handler" --program-dir "$program" >"$work/handler$1.out" 2>&1 &
+  handler_pid=$!
+  wait_for "$work/handler$1.out" "Process ended... waiting for the next Process" 3600
+  end=$(now)
+  "$bin/tavl-msg" post --class TJEXCallHandlerMainForm --caption "TAVL - MIRN WEB Handler" \
+    VYX_TAVL_End_CallHandler_Now >/dev/null
+  wait "$handler_pid" || true
+  handler_pid=
+  check_rows "$program" yes
+  calc "$end - $start"
+}
+
+run_loop() { # recipe n -> seconds
+  local program
+  program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/$1$2" "$url")
+  local out
+  out=$("$bin/tavl_bench_drain" "$1" "$url" "$program")
+  [ "$(echo "$out" | awk '{print $2}')" -eq "$records" ] || { echo "$out" >&2; exit 1; }
+  check_rows "$program" "$([ "$1" = bare ] && echo yes || echo no)"
+  echo "$out" | awk '{print $5}'
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+rate() { calc "$records / $1"; }
+
+echo "drain of $records records ($((records / 2)) per list) from mirn-sim at $url, $runs runs"
+: >"$work/handler.rates"; : >"$work/bare.rates"; : >"$work/old.rates"
+: >"$work/ratio.main"; : >"$work/ratio.durable"
+for n in $(seq "$runs"); do
+  # The three share the disk's moods: they run back to back in every round.
+  h=$(rate "$(run_handler "$n")")
+  b=$(rate "$(run_loop bare "$n")")
+  o=$(rate "$(run_loop old "$n")")
+  echo "$h" >>"$work/handler.rates"; echo "$b" >>"$work/bare.rates"; echo "$o" >>"$work/old.rates"
+  calc "$h / $b" >>"$work/ratio.main"
+  calc "$o / $b" >>"$work/ratio.durable"
+  printf 'run %d: handler %.1f records/s, bare %.1f records/s, old recipe %.1f records/s\n' \
+    "$n" "$h" "$b" "$o"
+done
+spread() { sort -g "$1" | awk 'NR == 1 {min = $1} {max = $1} END {printf "%.2f-%.2f", min, max}'; }
+printf 'median records/s: handler %.1f, bare %.1f, old recipe %.1f\n' \
+  "$(median <"$work/handler.rates")" "$(median <"$work/bare.rates")" "$(median <"$work/old.rates")"
+printf 'durable work per record, bare/old recipe: %.2f (runs %s)\n' \
+  "$(median <"$work/ratio.durable")" "$(spread "$work/ratio.durable")"
+printf 'ratio handler/bare: %.2f (runs %s)\n' "$(median <"$work/ratio.main")" \
+  "$(spread "$work/ratio.main")"
