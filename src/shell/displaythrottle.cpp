@@ -28,11 +28,6 @@ void TDisplayThrottle::Schedule() {
         FTimer.start();
 }
 
-QString TDisplayThrottle::TextOf(const QLabel* label) const {
-    const auto waiting = FTexts.constFind(const_cast<QLabel*>(label));
-    return waiting != FTexts.constEnd() ? *waiting : label->text();
-}
-
 void TDisplayThrottle::Flush() {
     FTimer.stop();
     const QHash<QLabel*, QString> texts = std::exchange(FTexts, {});

@@ -31,8 +31,6 @@ public:
     void Schedule();
     // Applies everything that waits, now (also while minimised).
     void Flush();
-    // The text a label will show: the waiting one, else its own.
-    QString TextOf(const QLabel* label) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
