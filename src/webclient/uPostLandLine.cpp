@@ -6,9 +6,11 @@
 #include "util/ansi.h"
 
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -64,8 +66,10 @@ QString WithoutAddressPassword(QString text) {
 // with the ticket) or the ticket itself, so only those values are masked, each where it
 // stands whole.
 QString Redacted(const QString& text) {
+    QStringList secrets{GlbPassword, JsonForm(GlbPassword), GlbToken, JsonForm(GlbToken)};
+    secrets.removeDuplicates();
     QString result = WithoutAddressPassword(text);
-    for (const QString& secret : {GlbPassword, JsonForm(GlbPassword), GlbToken, JsonForm(GlbToken)})
+    for (const QString& secret : std::as_const(secrets))
         MaskWholeValue(result, secret);
     return result;
 }
