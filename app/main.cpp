@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "shell/AppWindow.h"
 #include "shell/JexCaMn.h"
 #include "shell/qtui.h"
 #include "util/othrtns.h"
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
     QString error;
     if (!platform::DefaultBus().Ready(error))
         return Fail(error);
+    // The application's window is on the bus before anything announces it to the family.
+    TApplicationWindow appWindow(platform::DefaultBus());
+    if (!appWindow.Open(error))
+        std::fprintf(stderr, "The application cannot take messages of the family: %s\n",
+                     qPrintable(error));
 
     // The start-up blocks, in the order the family's programs run them.
     try {

@@ -358,15 +358,22 @@ QString Encrypt(const QString& password) {
 }
 
 bool TryStrToTime(const QString& text, TDateTime& time) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm]?)?\s*$)"));
+    // The regional time format: ":" between the parts, "." before a fraction of a second, an
+    // AM/PM marker after the time (an hour alone needs one).
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*(\d{1,2})(?::(\d{1,2})(?::(\d{1,2})(?:\.(\d+))?)?)?\s*([AaPp][Mm]?)?\s*$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return false;
+    const QString marker = m.captured(5).toUpper();
+    if (m.captured(2).isEmpty() && marker.isEmpty())
+        return false;
     int hour = m.captured(1).toInt();
-    const int minute = m.captured(2).toInt();
+    const int minute = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
     const int second = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
-    const QString marker = m.captured(4).toUpper();
+    // The fraction of a second, to the millisecond.
+    const int msec =
+        m.captured(4).isEmpty() ? 0 : m.captured(4).left(3).leftJustified(3, u'0').toInt();
     if (!marker.isEmpty()) {
         if (hour < 1 || hour > 12)
             return false;
@@ -374,7 +381,7 @@ bool TryStrToTime(const QString& text, TDateTime& time) {
     }
     if (hour > 23 || minute > 59 || second > 59)
         return false;
-    time = EncodeTime(hour, minute, second, 0);
+    time = EncodeTime(hour, minute, second, msec);
     return true;
 }
 

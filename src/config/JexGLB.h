@@ -137,8 +137,8 @@ constexpr int DecryptEvenOffset = 71;
 bool Decrypt(const QString& stored, QString& password, QString& error);
 QString Encrypt(const QString& password);
 
-// Parses a time of day as typed in the settings ("h:mm", "h:mm:ss", with an optional AM/PM
-// marker); false when it is not a time.
+// Parses a time of day as typed in the settings: "h:mm", "h:mm:ss" or "h:mm:ss.fff", each with
+// an optional AM/PM marker, or an hour with a marker ("4 AM"); false when it is not a time.
 bool TryStrToTime(const QString& text, TDateTime& time);
 
 // ---- Date and time texts --------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <cstring>
 
 quint16 msgRefreshShareData = 0;
-qint64 GlbMainWindowHandle = 0;
+qint64 GlbApplicationHandle = 0;
 
 namespace {
 
@@ -60,7 +60,7 @@ void TShareStr::SetValue(const QByteArray& value) {
     // Never beyond the block, whatever the caller hands in.
     const qsizetype count = std::min<qsizetype>(value.size(), MemLength);
     std::memcpy(FSharedBuffer, value.constData(), size_t(count));
-    platform::DefaultBus().Broadcast({msgRefreshShareData, 0, GlbMainWindowHandle});
+    platform::DefaultBus().Broadcast({msgRefreshShareData, 0, GlbApplicationHandle});
 }
 
 QByteArray TShareStr::GetValue() const {

@@ -16,9 +16,9 @@ extern quint16 msgRefreshShareData;
 // Registers msgRefreshShareData; runs at start before the global settings.
 void RegisterShareMemoryMessage();
 
-// The handle of the application's main window on the bus (0 until the shell sets it); the
-// second parameter of msgRefreshShareData.
-extern qint64 GlbMainWindowHandle;
+// The application's window handle on the bus (0 while the application has no window there);
+// the second parameter of msgRefreshShareData.
+extern qint64 GlbApplicationHandle;
 
 // The block or its mutex could not be made; the message says which, with the system error
 // number ("Unable to create shared memory. Error #13.").
@@ -40,7 +40,7 @@ public:
     TShareStr& operator=(const TShareStr&) = delete;
 
     // Copies the bytes to the start of the block (at most MemLength of them) and broadcasts
-    // msgRefreshShareData (0, GlbMainWindowHandle).
+    // msgRefreshShareData (0, GlbApplicationHandle).
     void SetValue(const QByteArray& value);
     // The block's first MemLength bytes.
     QByteArray GetValue() const;

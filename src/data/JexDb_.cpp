@@ -15,7 +15,9 @@
 
 namespace {
 
-const QString LineBreak = QStringLiteral("\n");
+// A line break inside the module's texts: the CR LF pair that the loggers indent and end
+// lines with.
+const QString LineBreak = QStringLiteral("\r\n");
 
 QString WithSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');

@@ -102,12 +102,13 @@ TtbTableDef EmployeeMasterDef() {
 }
 
 TtbTableDef TimeZoneMasterDef() {
-    // DayLightSaving holds a region code: "0"/"N", "1"/"Y" or empty.
+    // DayLightSaving holds the zone's daylight-saving region as written ("0"/"N", "1"/"Y" or
+    // empty); the calculator trims and checks it itself, so the field keeps what it is given.
     return TtbTableDef{QStringLiteral("TimeZoneMaster"),
                        QStringLiteral("TznMast.dat"),
                        {F("TznID", T::AutoInc), Text("TznCode", 4), Text("Description", 50),
                         Text("GmtOffsetSign", 1), F("GmtOffset", T::Time),
-                        Text("DayLightSaving", 1)},
+                        Text("DayLightSaving", 50)},
                        {QStringLiteral(" 0 - TznID")},
                        {}};
 }

@@ -3,7 +3,7 @@
 #include "config/zInter.h"
 
 TuIntegerBaseTypeError::TuIntegerBaseTypeError(const QString& className, const QString& text)
-    : std::runtime_error((className + QStringLiteral(" Error:\n") + text).toStdString()) {}
+    : std::runtime_error((className + QStringLiteral(" Error:\r\n") + text).toStdString()) {}
 
 TuIntegerBaseType::TuIntegerBaseType()
     : FChildModuleClassName(QStringLiteral("TuIntegerBaseType")) {}

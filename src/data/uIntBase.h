@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-// The exception of the coded enumerations: "<class name> Error:", a line break, the text.
+// The exception of the coded enumerations: "<class name> Error:", CR LF, the text.
 class TuIntegerBaseTypeError : public std::runtime_error {
 public:
     TuIntegerBaseTypeError(const QString& className, const QString& text);

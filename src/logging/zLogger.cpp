@@ -233,6 +233,7 @@ QString TzLogger::GetFullFileName(quint8 kind) {
 void TzLogger::UpdateAllFileNameLabels() {
     for (quint8 kind = 0; kind < KindCount; ++kind)
         UpdateFileNameLabel(kind);
+    ProcessMessages();
 }
 
 void TzLogger::UpdateFileNameLabel(quint8 kind) {

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 namespace {
@@ -53,5 +54,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 void TAboutBox::showEvent(QShowEvent* e) {
     VersionLb->setText(_zS(QStringLiteral("Version: ")) + VersionNo);
     UpdVerLb->setText(_zS(QStringLiteral("Update: ")) + UpdVersionNo);
+    // Centred on the screen rather than over the main window, at the size of these texts.
+    layout()->activate();
+    if (const QScreen* shownOn = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shownOn->availableGeometry().center());
+        move(frame.topLeft());
+    }
     QDialog::showEvent(e);
 }

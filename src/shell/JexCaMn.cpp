@@ -10,7 +10,6 @@
 
 #include "config/JexGLB.h"
 #include "config/zInter.h"
-#include "config/zSharStr.h"
 #include "data/JexDb_.h"
 #include "logging/zLogger.h"
 #include "logging/zSingleFileLogger.h"
@@ -249,7 +248,6 @@ void TJEXCallHandlerMainForm::FormCreate() {
     if (!FBusWindow.Open(windowTitle(), error))
         std::fprintf(stderr, "The window cannot take messages of the family: %s\n",
                      qPrintable(error));
-    GlbMainWindowHandle = FBusWindow.Handle();
 
     SetStartVars();
     PageControl1->setCurrentIndex(0);

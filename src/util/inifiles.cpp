@@ -193,7 +193,8 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes,
 }
 
 std::string ExceptionMessage(const QString& fileName, const QString& reason) {
-    return QStringLiteral("SetIniStr Error:\nCannot write the INI file \"%1\": %2")
+    // CR LF, as every line break of a text that may reach the log.
+    return QStringLiteral("SetIniStr Error:\r\nCannot write the INI file \"%1\": %2")
         .arg(fileName, reason)
         .toStdString();
 }

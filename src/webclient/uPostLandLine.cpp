@@ -6,26 +6,72 @@
 #include "util/ansi.h"
 
 #include <QNetworkRequest>
+#include <QStringList>
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
 const QString Blanks = QStringLiteral("      ");
 const QString Hidden = QStringLiteral("*****");
 
-// Hides the password (also one written into the base address) and the current ticket in a
-// text that came from outside, before it becomes a message that may be shown or logged.
-QString Redacted(QString text) {
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Replaces every whole occurrence of the secret: one that is not part of a longer word, so a
+// short password never masks the letters of other words.
+void MaskWholeValue(QString& text, const QString& secret) {
+    if (secret.isEmpty())
+        return;
+    const bool wordStart = IsWordChar(secret.front());
+    const bool wordEnd = IsWordChar(secret.back());
+    qsizetype from = 0;
+    qsizetype at = 0;
+    while ((at = text.indexOf(secret, from)) >= 0) {
+        const qsizetype end = at + secret.size();
+        const bool whole = (at == 0 || !wordStart || !IsWordChar(text[at - 1])) &&
+                           (end == text.size() || !wordEnd || !IsWordChar(text[end]));
+        if (!whole) {
+            from = at + 1;
+            continue;
+        }
+        text.replace(at, secret.size(), Hidden);
+        from = at + Hidden.size();
+    }
+}
+
+// A secret as the request bodies carry it: the content of a JSON string.
+QString JsonForm(const QString& secret) {
+    const QString object = AsciiJson({{QStringLiteral("v"), secret}});
+    return object.mid(6, object.size() - 8); // inside {"v":" ... "}
+}
+
+// The base address's password where an address shows it ("user:password@host").
+QString WithoutAddressPassword(QString text) {
     const QUrl base(GLbUrlWeb);
-    const QString secrets[] = {GlbPassword, base.password(), base.password(QUrl::FullyEncoded),
-                               GlbToken};
-    for (const QString& secret : secrets) {
-        if (!secret.isEmpty())
-            text.replace(secret, Hidden);
+    for (const QString& password : {base.password(), base.password(QUrl::FullyEncoded)}) {
+        if (!password.isEmpty())
+            text.replace(QLatin1Char(':') + password + QLatin1Char('@'),
+                         QLatin1Char(':') + Hidden + QLatin1Char('@'));
     }
     return text;
+}
+
+// Keeps the secrets out of a text that came from the server or the HTTP client before it
+// becomes a message that may be shown or logged: such a text can only repeat what the
+// requests carried (the login body with the password, the address, the Authorization header
+// with the ticket) or the ticket itself, so only those values are masked, each where it
+// stands whole.
+QString Redacted(const QString& text) {
+    QStringList secrets{GlbPassword, JsonForm(GlbPassword), GlbToken, JsonForm(GlbToken)};
+    secrets.removeDuplicates();
+    QString result = WithoutAddressPassword(text);
+    for (const QString& secret : std::as_const(secrets))
+        MaskWholeValue(result, secret);
+    return result;
 }
 
 QNetworkRequest JsonRequest(const QString& address) {
@@ -66,10 +112,10 @@ bool FailLogin(QString& ExMsg, const QString& message) {
 }
 
 QString NotRespondingMessage() {
-    return Redacted(Blanks +
-                    QStringLiteral("Error in Getoken (ID) : MIRN server is not responding. "
-                                   "(User name: ") +
-                    GlbUserName + QStringLiteral(", URL: ") + GLbUrlWeb + QLatin1Char(')'));
+    return Blanks +
+           QStringLiteral("Error in Getoken (ID) : MIRN server is not responding. (User name: ") +
+           GlbUserName + QStringLiteral(", URL: ") + WithoutAddressPassword(GLbUrlWeb) +
+           QLatin1Char(')');
 }
 
 QString GeneralLoginMessage(const QString& why) {
@@ -88,7 +134,7 @@ QString HttpLoginMessage(const QByteArray& body) {
     }
     if (text.trimmed().isEmpty())
         return text;
-    return Redacted(Blanks + QStringLiteral("Error message in Getoken (Http): ") + text);
+    return Blanks + QStringLiteral("Error message in Getoken (Http): ") + Redacted(text);
 }
 
 bool TakeTicket(const THttpExchange& exchange, QString& ExMsg) {
@@ -157,10 +203,10 @@ bool JudgeList(const TListKind& list, const THttpExchange& exchange, QString& pa
         pageText = JsonMemberText(root, u"result");
         return true;
     }
-    QString message = JsonMemberText(root, u"error.message");
+    QString message = Redacted(JsonMemberText(root, u"error.message"));
     if (list.WithDetails)
-        message += QStringLiteral(",Details:") + JsonMemberText(root, u"error.details");
-    return FailList(pageText, Redacted(message));
+        message += QStringLiteral(",Details:") + Redacted(JsonMemberText(root, u"error.details"));
+    return FailList(pageText, message);
 }
 
 // A fresh login, then the list request with its ticket.

@@ -57,12 +57,12 @@ protected:
         RegisterShareMemoryMessage();
         TerminateRequested = false;
         MainIniFileName = FExePath + QStringLiteral("TAVL") + QStringLiteral(".ini");
-        GlbMainWindowHandle = 0;
+        GlbApplicationHandle = 0;
     }
     ~ProjectVarTest() override {
         ProjectVar.reset();
         TerminateRequested = false;
-        GlbMainWindowHandle = 0;
+        GlbApplicationHandle = 0;
     }
 
     QString BlockName() const {
@@ -183,7 +183,7 @@ TEST_F(ProjectVarTest, SavePvarLaysOutEveryFieldAndAnnouncesIt) {
     pv.Product = QStringLiteral("QIV");
     pv.Version = QStringLiteral("2016.003");
     pv.UpdateNo = QStringLiteral("12");
-    GlbMainWindowHandle = 4242;
+    GlbApplicationHandle = 4242;
     pv.SavePvar();
 
     const QByteArray raw = BlockOnDisk();

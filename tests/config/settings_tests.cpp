@@ -90,6 +90,22 @@ TEST_F(SettingsTest, RestartTimeAndLastDate) {
         {"3:30:15", EncodeTime(3, 30, 15, 0)},
         {"3:30 PM", EncodeTime(15, 30, 0, 0)},
         {"12:05 am", EncodeTime(0, 5, 0, 0)},
+        {"4 AM", EncodeTime(4, 0, 0, 0)},
+        {"1 PM", EncodeTime(13, 0, 0, 0)},
+        {"1 pm", EncodeTime(13, 0, 0, 0)},
+        {"12 PM", EncodeTime(12, 0, 0, 0)},
+        {"4AM", EncodeTime(4, 0, 0, 0)},
+        {"16:30", EncodeTime(16, 30, 0, 0)},
+        {"4:05:06 PM", EncodeTime(16, 5, 6, 0)},
+        {"13:30:15.500", EncodeTime(13, 30, 15, 500)},
+        {"4:05:06.25 am", EncodeTime(4, 5, 6, 250)},
+        {"x", 0},
+        {"4", 0},
+        {"13 PM", 0},
+        {"0 AM", 0},
+        {"4:60", 0},
+        {"4:05.5", 0},
+        {"4:05:06.", 0},
     };
     for (const auto& c : times) {
         ReadWith(QByteArray("[Setup]\nMirnWebHandlerReStartTime=") + c.time + "\n");

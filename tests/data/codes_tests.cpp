@@ -15,7 +15,7 @@ TEST(TuIntegerBaseType, TheBaseIsEmpty) {
 
 TEST(TuIntegerBaseType, ErrorMessageNamesTheClass) {
     const TuIntegerBaseTypeError error(QStringLiteral("TuJexCallType"), QStringLiteral("bad"));
-    EXPECT_STREQ(error.what(), "TuJexCallType Error:\nbad");
+    EXPECT_STREQ(error.what(), "TuJexCallType Error:\r\nbad");
 }
 
 TEST(TuJexCallType, Texts) {

@@ -281,13 +281,13 @@ TEST_F(JexDbTest, TheEmployeeTableIsNotTriedWhenTheMasterTableFailed) {
         const char* Critical;
     } cases[] = {
         {"master missing", "JexMstL.dat", true, "",
-         "Unable to open Local Jex Master file at location :\n"},
+         "Unable to open Local Jex Master file at location :\r\n"},
         {"master broken", "JexMstL.dat", false, "Exception Error in OpenJexMstL : ",
-         "Unable to open Local Jex Master file at location :\n"},
+         "Unable to open Local Jex Master file at location :\r\n"},
         {"employees missing", "JexEmpL.dat", true, "",
-         "Unable to open Local Jex Employee file at location :\n"},
+         "Unable to open Local Jex Employee file at location :\r\n"},
         {"employees broken", "JexEmpL.dat", false, "Exception Error in OpenJEXEmpL : ",
-         "Unable to open Local Jex Employee file at location :\n"},
+         "Unable to open Local Jex Employee file at location :\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -363,7 +363,7 @@ TEST_F(JexDbTest, DescribesTheCurrentRecord) {
     FDm.CurrCallType = tjctCheckIn;
     FDm.CurrAutoProcessResult = tjcrOnTimeOff;
     EXPECT_EQ(FDm.GetCurrJexRecDesc(),
-              "Process Result: On Time\n JEX Id: 12, Employee: (ID: 101) Ann Archer, Local Call "
+              "Process Result: On Time\r\n JEX Id: 12, Employee: (ID: 101) Ann Archer, Local Call "
               "In Date/Time: 2024-01-14 22:30 Call Type: (1) Check In ProcessResult: (19) ");
     GlbNotIntegratedWithQIVMode = true;
     EXPECT_EQ(FDm.GetCurrJexRecDesc(), "Non QIV Integrated Mode");

@@ -43,6 +43,17 @@ TEST_F(TableToolTest, ExportGivesBackWhatImportLoaded) {
     EXPECT_EQ(tbtool::ExportTableCsv(other.Path(), QStringLiteral("TimeZoneMaster")), expected);
 }
 
+// The region text is kept as written, so the calculator's own trimming and checks judge it.
+TEST_F(TableToolTest, ADaylightSavingTextKeepsWhatWasImported) {
+    const QByteArray csv = ZoneHeader + "1,EST,,-,05:00:00,Yes\n"
+                                        "2,CST,,-,06:00:00, Y\n"
+                                        "3,PST,,-,08:00:00,\"north america\"\n";
+    tbtool::ImportTableCsv(Dir(), QStringLiteral("TimeZoneMaster"), csv);
+    EXPECT_EQ(Export(), ZoneHeader + "1,EST,,-,05:00:00,Yes\n"
+                                     "2,CST,,-,06:00:00, Y\n"
+                                     "3,PST,,-,08:00:00,north america\n");
+}
+
 TEST_F(TableToolTest, ABadLineAddsNoRowAndNamesTheProblem) {
     const struct {
         QByteArray Csv;

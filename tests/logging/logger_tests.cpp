@@ -3,6 +3,7 @@
 #include "logging/zLogger.h"
 
 #include <QFile>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -311,6 +312,25 @@ TEST_F(LoggerTest, AnEmptyFolderGetsThreeFilesEachBeginningWithItsTitle) {
     EXPECT_EQ(normalLabel.Caption, LogFolder() + Name("Normal"));
     EXPECT_EQ(errorLabel.Caption, LogFolder() + Name("Error"));
     EXPECT_EQ(logger->WarningFullFileName(), LogFolder() + Name("Warning"));
+}
+
+// Without any label the refresh of the labels still lets queued messages run, once all three
+// files are chosen.
+TEST_F(LoggerTest, ALabelRefreshLetsAQueuedMessageRunAfterTheLabels) {
+    auto logger = NewLogger();
+    QObject context;
+    QStringList filesWhenRun;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            ran = true;
+            filesWhenRun = Files();
+        },
+        Qt::QueuedConnection);
+    logger->LogMsg(QStringLiteral("first"), ilRoot);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(filesWhenRun, (QStringList{Name("Error"), Name("Normal"), Name("Warning")}));
 }
 
 TEST_F(LoggerTest, ThePreviousRunsCurrentFileBelowTheLimitIsReused) {

@@ -6,8 +6,12 @@
 #include "logging/zLogger.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <stdexcept>
 
 namespace {
 
@@ -130,6 +134,53 @@ TEST_F(WindowLogTest, ALogFolderThatCannotBeMadeLeavesTheWindowWorking) {
     EXPECT_FALSE(
         ListLines(FForm->MsgLogList).join(u'\n').contains(QStringLiteral("nowhere to go")));
     EXPECT_NO_THROW(FForm.reset());
+}
+
+// The data module's two-line texts reach the log files as the loggers write every line: CR
+// LF only, and the second line indented under the first.
+class TwoLineLogTest : public WindowLogTest {
+protected:
+    // The line of the file that ends with the first text is followed by one that starts with
+    // the continuation indent and the second text; the file holds no bare CR or LF.
+    void ExpectTwoLines(const char* kind, const QString& first, const QString& second) {
+        QFile file(LogFile(kind));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kind;
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n")) << kind << ": a bare LF";
+        EXPECT_EQ(bytes.count('\r'), bytes.count("\r\n")) << kind << ": a bare CR";
+        const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+        const qsizetype at = lines.indexOf(Stamp + QStringLiteral("<Error>: ") + first);
+        ASSERT_GE(at, 0) << kind << ": no line " << first.toStdString();
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_TRUE(lines[at + 1].startsWith(QString(27, QLatin1Char(' ')) + second))
+            << kind << ": " << lines[at + 1].toStdString();
+    }
+};
+
+TEST_F(TwoLineLogTest, AMissingMasterTableNamesItsPathOnAnIndentedLine) {
+    ASSERT_TRUE(QFile::remove(FProgramFolder.DataDir() + QStringLiteral("JexMstL.dat")));
+    RunUntilIdle();
+    for (const char* kind : {"Normal", "Error"})
+        ExpectTwoLines(kind, QStringLiteral("Unable to open Local Jex Master file at location :"),
+                       FProgramFolder.DataDir() + QStringLiteral("JexMstL.dat"));
+}
+
+TEST_F(TwoLineLogTest, AFailedPassDescribesTheRecordOnAnIndentedLine) {
+    int passes = 0;
+    FForm->OnRestartCheck = [&] {
+        if (passes++ == 0)
+            throw std::runtime_error("the stage failed");
+    };
+    FScript = [&](int wait) {
+        if (wait == 3)
+            FForm->CancelBtn->click();
+    };
+    RunUntilIdle();
+    for (const char* kind : {"Normal", "Error"})
+        ExpectTwoLines(kind,
+                       QStringLiteral("Exception Error in PerformActivitiesOnePass : the stage "
+                                      "failedProcess Result: Unknown"),
+                       QStringLiteral(" JEX Id: 0, Employee: (ID: 0)"));
 }
 
 } // namespace

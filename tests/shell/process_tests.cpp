@@ -2,6 +2,7 @@
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"
+#include "listening_window.h"
 #include "program_folder.h"
 #include "tables_fixture.h"
 
@@ -175,6 +176,49 @@ TEST_F(HandlerProcessTest, ATerminationSignalIsLoggedAsASessionEnd) {
     EXPECT_TRUE(
         LastLine(output).endsWith(QStringLiteral("MIRN WEB Handler Ended **** UnExpectedly ****")))
         << output.toStdString();
+}
+
+// The shared block is announced while the program starts, before its main window exists,
+// with the handle of the application's own window on the bus.
+TEST_F(HandlerProcessTest, TheStartUpAnnouncesTheSharedBlockWithTheApplicationsHandle) {
+    QString error;
+    const quint32 refresh = platform::DefaultBus().RegisterMessage(
+        QStringLiteral("Ulmar Share Memory Data Refreshing."), error);
+    ASSERT_NE(refresh, 0u) << error.toStdString();
+    ListeningWindow listener;
+    ASSERT_TRUE(listener.Open(error)) << error.toStdString();
+    QProcess& handler = StartHandler();
+    QString output;
+    ASSERT_TRUE(WaitForOutput(handler, output, LoopRunning)) << output.toStdString();
+    QDeadlineTimer deadline(10000);
+    const auto announcement = [&] {
+        for (const platform::TMsg& msg : listener.Received) {
+            if (msg.Msg == refresh)
+                return msg;
+        }
+        return platform::TMsg{};
+    };
+    while (announcement().Msg == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const platform::TMsg msg = announcement();
+    ASSERT_EQ(msg.Msg, refresh);
+    EXPECT_EQ(msg.WParam, 0);
+    ASSERT_NE(msg.LParam, 0);
+
+    // The handle is the running program's application window: listed while it runs, gone
+    // with it.
+    const auto applicationWindows = [&] {
+        QList<qint64> handles;
+        for (const platform::TBusWindowInfo& info : platform::DefaultBus().ListWindows()) {
+            if (info.ClassName == QLatin1String("TApplication"))
+                handles.append(info.Handle);
+        }
+        return handles;
+    };
+    EXPECT_TRUE(applicationWindows().contains(msg.LParam));
+    handler.terminate();
+    EXPECT_EQ(Finish(handler, output), 0) << output.toStdString();
+    EXPECT_FALSE(applicationWindows().contains(msg.LParam));
 }
 
 // The first copy is a window of this test; a second copy of the program must bring it to the

@@ -43,7 +43,10 @@ TEST_F(MainFormTest, TheDailyRestartFiresOnceAfterItsTimeAndSurvivesAMissingRest
     EXPECT_EQ(CountLogLines(QStringLiteral(
                   "Exception Error in PerformActivitiesOnePass : Program Chaining Error :")),
               1);
-    EXPECT_TRUE(FForm->MsgLogList->toPlainText().contains(QStringLiteral("File not found")));
+    // The line is wrapped where the paths in it end, so the text is looked for unwrapped.
+    EXPECT_TRUE(FForm->MsgLogList->toPlainText()
+                    .remove(QLatin1Char('\n') + QString(27, QLatin1Char(' ')))
+                    .contains(QStringLiteral("File not found")));
     EXPECT_EQ(GetIniStr(MainIniName, QStringLiteral("Setup"),
                         QStringLiteral("MirnWebHandlerReStartLastDate")),
               QStringLiteral("2026.01.15"));

@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -150,6 +151,17 @@ TEST_F(ViewerTest, AboutBoxShowsTheTranslatedVersionLabels) {
     sResStrList.clear();
     tResStrList.clear();
     VersionNo = QString::fromUtf8(savedVersion);
+}
+
+TEST_F(ViewerTest, AboutBoxIsCentredOnTheScreen) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(10, 10, 300, 200); // its centre is far from the screen's
+    mainWindow.show();
+    TAboutBox about(&mainWindow);
+    about.show();
+    ASSERT_NE(about.screen(), nullptr);
+    EXPECT_EQ(about.frameGeometry().center(), about.screen()->availableGeometry().center());
+    about.close();
 }
 
 namespace {

@@ -279,6 +279,9 @@ TEST(UtilIni, RefusedWritesThrowAndLeaveTheFileAlone) {
         } catch (const EIniFileException& e) {
             EXPECT_EQ(e.FileName(), c.File);
             EXPECT_TRUE(QString::fromStdString(e.what()).contains(c.File)) << e.what();
+            EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(
+                QStringLiteral("SetIniStr Error:\r\nCannot write the INI file")))
+                << e.what();
         }
         EXPECT_EQ(temp.Read(QStringLiteral("keep.ini")), original);
     }

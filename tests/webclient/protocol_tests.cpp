@@ -264,6 +264,23 @@ TEST_F(MirnWebTest, NoServerMeansNotResponding) {
     EXPECT_TRUE(GlbToken.isEmpty());
 }
 
+// A password written into the base address is masked there, and only there.
+TEST_F(MirnWebTest, NotRespondingHidesThePasswordOfTheAddressOnly) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    GLbUrlWeb = QStringLiteral("http://mirn:a@127.0.0.1:%1/a").arg(port);
+    GlbUserName = QStringLiteral("a");
+    GlbPassword = QStringLiteral("a");
+    QString message;
+    EXPECT_FALSE(GetToken(message));
+    EXPECT_EQ(message, QStringLiteral("      Error in Getoken (ID) : MIRN server is not "
+                                      "responding. (User name: a, URL: http://mirn:*****@"
+                                      "127.0.0.1:%1/a)")
+                           .arg(port));
+}
+
 TEST_F(MirnWebTest, ALoginGivesTheTicketAndAnEmptyTicketStillCounts) {
     QString message = QStringLiteral("left over");
     ASSERT_TRUE(GetToken(message));
@@ -406,6 +423,56 @@ TEST_F(MirnWebTest, MessagesNeverCarryThePasswordOrTheTicket) {
     QString message;
     EXPECT_FALSE(GetGpsPatrol(GLbUrlWeb, "100", "", "0", message));
     EXPECT_EQ(message, "Ticket ***** refused,Details:for *****");
+}
+
+// A short password is masked only where it stands whole, so the server's words stay readable.
+TEST_F(MirnWebTest, AShortPasswordLeavesTheWordsOfTheMessagesAlone) {
+    const QString password = QStringLiteral("a");
+    const QString ticket = QStringLiteral("tkt-7f3a9c");
+    const QString loginBody = MakeLoginBody(UserName, password, TencyName);
+    const QByteArray echoedBody =
+        QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", "Bad login request"},
+                                                        {"details", loginBody}}}})
+            .toJson(QJsonDocument::Compact);
+    const QJsonObject ticketLogin =
+        Reply("login", 200,
+              QStringLiteral(R"({"success":true,"result":{"ticket":"%1"}})").arg(ticket).toUtf8());
+    const QJsonObject headerEchoed =
+        Fault("lists", "notSuccess",
+              {{"message", "Authorization:bearer " + ticket + " was rejected"},
+               {"details", "Tenant acme: Invalid ticket " + ticket}});
+    const struct {
+        const char* name;
+        QList<QJsonObject> faults;
+        TListCall call;
+        QString message;
+    } cases[] = {
+        {"refused login",
+         {},
+         GetLandLineCall,
+         "      Error message in Getoken (Http): Login failed!; Invalid user name or password"},
+        {"login body echoed",
+         {Reply("login", 400, echoedBody)},
+         GetLandLineCall,
+         "      Error message in Getoken (Http): Bad login request; " +
+             QString(loginBody).replace(R"("password":"a")", R"("password":"*****")")},
+        {"ticket echoed",
+         {ticketLogin, headerEchoed},
+         GetGpsPatrol,
+         "Authorization:bearer ***** was rejected,Details:Tenant acme: Invalid ticket *****"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Sim().Reset());
+        for (const QJsonObject& fault : c.faults)
+            ASSERT_TRUE(Sim().AddFault(fault));
+        GlbPassword = password;
+        QString message;
+        EXPECT_FALSE(c.call(GLbUrlWeb, "100", "", "0", message));
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(message.contains(ticket));
+        EXPECT_FALSE(message.contains(QStringLiteral(R"("password":"a")")));
+    }
 }
 
 TEST_F(MirnWebTest, NoCompleteAnswerInTimeEndsTheRequest) {
