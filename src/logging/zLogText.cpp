@@ -59,6 +59,30 @@ QString WrapPiece(const QString& piece, int maxCol) {
     return result + piece.mid(lineStart);
 }
 
+// Characters that end a line for some reader of the file (CR and LF are handled apart).
+bool IsOtherLineBreak(char16_t c) {
+    return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+const char* const ControlNames[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                    "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                    "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+// "<NUL>", "<ESC>", "<DEL>", "<U+0090>".
+QString VisibleControl(char16_t c) {
+    if (c < 0x20)
+        return QLatin1Char('<') + QLatin1String(ControlNames[c]) + QLatin1Char('>');
+    if (c == 0x7F)
+        return QStringLiteral("<DEL>");
+    return QStringLiteral("<U+%1>").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool IsControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 } // namespace
 
 QString EnglishDayAbbr(const QDate& date) {
@@ -109,8 +133,38 @@ QString WrapLogText(const QString& text, int maxCol) {
     return pieces.join(LogLineBreak);
 }
 
+QString LogLineText(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            result += LogLineBreak;
+            ++i;
+        } else if (c == u'\r' || c == u'\n' || IsOtherLineBreak(c)) {
+            result += LogLineBreak;
+        } else if (c != u'\t' && IsControl(c)) {
+            result += VisibleControl(c);
+        } else {
+            result += QChar(c);
+        }
+    }
+    return result;
+}
+
+QString LogVisibleText(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        result +=
+            c != u'\t' && (IsControl(c) || IsOtherLineBreak(c)) ? VisibleControl(c) : QString(ch);
+    }
+    return result;
+}
+
 QString IndentLogText(const QString& text, const QString& levelSpaces) {
-    QString line = WrapLogText(text);
+    QString line = WrapLogText(LogLineText(text));
     line.replace(LogLineBreak + LogLineBreak, LogLineBreak);
     line.replace(LogLineBreak, LogLineBreak + QString(LogContinuationIndent, QLatin1Char(' ')));
     return levelSpaces + line;

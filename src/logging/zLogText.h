@@ -38,8 +38,15 @@ QString LogStamp();
 // of those characters stays whole, however long.
 QString WrapLogText(const QString& text, int maxCol = LogWrapColumns);
 
-// The word wrap, one blank line less wherever CR LF CR LF appears, continuation lines moved
-// in by 27 spaces and levelSpaces before the first line: a line as the logs write it.
+// The text with every line break (CR LF, a lone CR or LF, VT, FF, FS, GS, RS, NEL, U+2028,
+// U+2029) as CR LF and every other control character but the tab in a visible form ("<NUL>",
+// "<ESC>", "<DEL>", "<U+0090>"): a text from outside can start no line of its own in a log.
+QString LogLineText(const QString& text);
+// The same for a text that must stay on its line: breaks are shown visibly too ("<LF>").
+QString LogVisibleText(const QString& text);
+
+// LogLineText, then the word wrap, one blank line less wherever CR LF CR LF appears, continuation
+// lines moved in by 27 spaces and levelSpaces before the first line: a line as the logs write it.
 QString IndentLogText(const QString& text, const QString& levelSpaces);
 
 // The machine's network name, at most 15 characters; "Unknown" when there is none.

@@ -130,10 +130,11 @@ QString TzLoggerBase::GetTitleInfo() const {
     const QStringList lines = {
         QStringLiteral("Log Session Start Information:"),
         QStringLiteral("    Start Time:  ") + LogTitleTime(platform::Clock().Now()),
-        QStringLiteral("    Computer:    ") + GetPCName(),
-        QStringLiteral("    User:        ") + FUserNameToUseInTitle,
-        QStringLiteral("    Program:     ") + FProgramNameToUseInTitle,
-        QStringLiteral("    Pgm Version: ") + FProgramVersion,
+        // Names from the machine and the settings stay on their lines.
+        QStringLiteral("    Computer:    ") + LogVisibleText(GetPCName()),
+        QStringLiteral("    User:        ") + LogVisibleText(FUserNameToUseInTitle),
+        QStringLiteral("    Program:     ") + LogVisibleText(FProgramNameToUseInTitle),
+        QStringLiteral("    Pgm Version: ") + LogVisibleText(FProgramVersion),
     };
     return lines.join(LogLineBreak);
 }
@@ -321,8 +322,8 @@ void TzLoggerBase::InitializeNewFileContents(TLogFamily& family, const QString& 
              {QStringLiteral(" "),
               QStringLiteral("**** Logging continued from previous file due to: Maximum File "
                              "Size limit reached ****"),
-              QStringLiteral("     Previous File Name: ") + WithoutMarker(previous) +
-                  QLatin1Char(' '),
+              QStringLiteral("     Previous File Name: ") +
+                  LogVisibleText(WithoutMarker(previous)) + QLatin1Char(' '),
               GenStr(86, QLatin1Char('*')), QStringLiteral(" ")})
             WritelnRetry(file, line);
     }
@@ -349,7 +350,8 @@ void TzLoggerBase::AppendContinuationNote(const QString& previous, const QString
              {QStringLiteral(" "),
               QStringLiteral("**** Logging will Continue in a new file - Maximum File Size limit "
                              "reached for this file****"),
-              QStringLiteral("     Next File Name: ") + shownName + QLatin1Char(' '),
+              QStringLiteral("     Next File Name: ") + LogVisibleText(shownName) +
+                  QLatin1Char(' '),
               GenStr(92, QLatin1Char('*')), QStringLiteral(" ")})
             WritelnRetry(file, line);
         CloseFileRetry(file);

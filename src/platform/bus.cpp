@@ -1,14 +1,14 @@
 #include "bus.h"
 
 #include "ascii.h"
+#include "buslistener.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,7 +26,6 @@ namespace {
 
 constexpr quint32 FirstRegisteredMessage = 0xC000;
 constexpr quint32 LastRegisteredMessage = 0xFFFF;
-constexpr qsizetype MaxLineLength = 128; // three 64-bit decimals and two blanks fit easily
 constexpr int SendTimeoutSecs = 2;
 
 QString ErrnoText() {
@@ -111,20 +110,6 @@ bool WriteAll(int fd, const QByteArray& data) {
 QByteArray MessageLine(const TMsg& msg) {
     return QByteArray::number(msg.Msg) + ' ' + QByteArray::number(msg.WParam) + ' ' +
            QByteArray::number(msg.LParam) + '\n';
-}
-
-bool ParseMessageLine(const QByteArray& line, TMsg& msg) {
-    const QList<QByteArray> parts = line.trimmed().split(' ');
-    if (parts.size() != 3)
-        return false;
-    bool okMsg = false, okW = false, okL = false;
-    const qint64 number = parts[0].toLongLong(&okMsg);
-    msg.WParam = parts[1].toLongLong(&okW);
-    msg.LParam = parts[2].toLongLong(&okL);
-    if (!okMsg || !okW || !okL || number < 0 || number > 0xFFFFFFFFLL)
-        return false;
-    msg.Msg = static_cast<quint32>(number);
-    return true;
 }
 
 // The handles that have a file with the suffix in the folder, in ascending order.
@@ -339,18 +324,31 @@ MessageBus& DefaultBus() {
 // ---------------------------------------------------------------------------------------------
 
 struct BusWindow::Impl {
-    QLocalServer Server;
+    explicit Impl(QObject* receiver, BusListener::ReportFn report)
+        : Listener(receiver, std::move(report)) {}
+    BusListener Listener;
 };
 
 BusWindow::BusWindow(MessageBus& bus, QString className, QObject* receiver)
-    : FBus(bus), FClassName(std::move(className)), FReceiver(receiver) {}
+    : FBus(bus), FClassName(std::move(className)), FReceiver(receiver),
+      FIdleTimeoutMs(BusListener::DefaultIdleTimeoutMs) {}
 
 BusWindow::~BusWindow() {
     Close();
 }
 
 bool BusWindow::IsOpen() const {
-    return FImpl && FImpl->Server.isListening();
+    return FImpl && FImpl->Listener.IsListening();
+}
+
+void BusWindow::SetReport(std::function<void(const QString&, bool)> report) {
+    FReport = std::move(report);
+}
+
+void BusWindow::SetIdleTimeout(int ms) {
+    FIdleTimeoutMs = ms;
+    if (FImpl)
+        FImpl->Listener.SetIdleTimeout(ms);
 }
 
 bool BusWindow::Open(const QString& caption, QString& error) {
@@ -363,32 +361,18 @@ bool BusWindow::Open(const QString& caption, QString& error) {
     // Files of a dead process that had our process id are stale.
     RemoveWindowFiles(folder, handle);
 
-    auto impl = std::make_unique<Impl>();
-    if (!impl->Server.listen(SocketPath(folder, handle))) {
-        error = QStringLiteral("cannot listen on %1: %2")
-                    .arg(SocketPath(folder, handle), impl->Server.errorString());
+    // Reports go through the window's current report, or to standard error without one.
+    auto impl = std::make_unique<Impl>(FReceiver, [this](const QString& text, bool failure) {
+        if (FReport)
+            FReport(text, failure);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    impl->Listener.SetIdleTimeout(FIdleTimeoutMs);
+    if (!impl->Listener.Listen(SocketPath(folder, handle), error)) {
+        error = QStringLiteral("cannot listen on %1: %2").arg(SocketPath(folder, handle), error);
         return false;
     }
-    QObject::connect(
-        &impl->Server, &QLocalServer::newConnection, &impl->Server,
-        [server = &impl->Server, receiver = FReceiver] {
-            while (QLocalSocket* socket = server->nextPendingConnection()) {
-                QObject::connect(socket, &QLocalSocket::disconnected, socket,
-                                 &QObject::deleteLater);
-                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, receiver] {
-                    // Whole lines only; a sender that sends a
-                    // line too long is cut off.
-                    while (socket->canReadLine()) {
-                        const QByteArray line = socket->readLine(MaxLineLength + 1);
-                        TMsg msg;
-                        if (ParseMessageLine(line, msg))
-                            PostMessage(receiver, msg.Msg, msg.WParam, msg.LParam);
-                    }
-                    if (socket->bytesAvailable() > MaxLineLength)
-                        socket->abort();
-                });
-            }
-        });
     FHandle = handle;
     FImpl = std::move(impl);
     if (!SetCaption(caption, error)) {
@@ -401,7 +385,7 @@ bool BusWindow::Open(const QString& caption, QString& error) {
 void BusWindow::Close() {
     if (!FImpl)
         return;
-    FImpl->Server.close();
+    FImpl->Listener.Close();
     RemoveWindowFiles(FBus.Folder(), FHandle);
     FImpl.reset();
     FHandle = 0;

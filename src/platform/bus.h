@@ -5,10 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace platform {
 
@@ -66,7 +64,9 @@ MessageBus& DefaultBus();
 
 // A top-level window's presence on the bus: listens on <handle>.sock, keeps <handle>.win
 // with its class and caption, and queues every received line as a posted message of the
-// receiver. Both files go when the object goes.
+// receiver. Both files go when the object goes. The socket stays while the window is open,
+// whatever happens to the connections; the report hears when connections cannot be taken
+// (once) and when they can again (once).
 class BusWindow {
 public:
     BusWindow(MessageBus& bus, QString className, QObject* receiver);
@@ -85,6 +85,11 @@ public:
     const QString& Caption() const { return FCaption; }
     bool IsOpen() const;
 
+    // Where the socket's failures go (standard error until one is set).
+    void SetReport(std::function<void(const QString& text, bool failure)> report);
+    // How long a connection may stay without sending a message (10 seconds unless set).
+    void SetIdleTimeout(int ms);
+
 private:
     struct Impl;
     MessageBus& FBus;
@@ -92,6 +97,8 @@ private:
     QString FCaption;
     QObject* FReceiver;
     qint64 FHandle = 0;
+    std::function<void(const QString&, bool)> FReport;
+    int FIdleTimeoutMs;
     std::unique_ptr<Impl> FImpl;
 };
 

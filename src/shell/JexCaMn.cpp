@@ -245,6 +245,12 @@ void TJEXCallHandlerMainForm::FormCreate() {
     CreateLoggers();
 
     QString error;
+    FBusWindow.SetReport([this](const QString& text, bool failure) {
+        if (failure)
+            LogFailMsg(text);
+        else
+            LogMsg(text);
+    });
     if (!FBusWindow.Open(windowTitle(), error))
         std::fprintf(stderr, "The window cannot take messages of the family: %s\n",
                      qPrintable(error));

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QObject>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -242,6 +243,40 @@ TEST_F(LoggerTest, ABlankLineInsideAMessageDisappears) {
     EXPECT_EQ(Body(Name("Normal")),
               (QStringList{Stamped(QStringLiteral("first")),
                            QString(27, QLatin1Char(' ')) + QStringLiteral("second")}));
+}
+
+// A text from outside cannot forge a line: whatever breaks it holds, the files and the view
+// get only stamped lines and continuation lines, and the title keeps its seven lines.
+TEST_F(LoggerTest, NoTextCanStartALineOfItsOwn) {
+    auto logger = NewLogger();
+    FakeLogView view;
+    logger->SetNormalLogView(&view);
+    logger->SetUserNameToUseInTitle(QStringLiteral("ann\n[Mon 15Jan2024 13:45:02] forged"));
+    const QString forged = QStringLiteral("[Sat 01Jan2000 00:00:00] <Error>: forged");
+    for (const QString& name :
+         {QStringLiteral("A\n") + forged, QStringLiteral("B\r") + forged,
+          QStringLiteral("C\r\n") + forged, QStringLiteral("D") + QChar(0x2028) + forged,
+          QStringLiteral("E") + QChar(0) + QStringLiteral("\n") + forged})
+        logger->LogErrorMsg(QStringLiteral("Name: ") + name);
+
+    const QString continuation(27, QLatin1Char(' '));
+    for (const char* kind : {"Normal", "Error"}) {
+        SCOPED_TRACE(kind);
+        const QStringList lines = Lines(Name(kind));
+        ASSERT_GE(lines.size(), 8);
+        EXPECT_EQ(lines.at(4),
+                  QStringLiteral("    User:        ann<LF>[Mon 15Jan2024 13:45:02] forged"));
+        const QStringList body = Body(Name(kind));
+        ASSERT_EQ(body.size(), 10);
+        for (qsizetype i = 0; i < body.size(); i += 2) {
+            EXPECT_TRUE(body.at(i).startsWith(Stamped(QStringLiteral("<Error>: Name: "))))
+                << body.at(i).toStdString();
+            EXPECT_EQ(body.at(i + 1), continuation + forged);
+        }
+        EXPECT_TRUE(body.at(8).endsWith(QStringLiteral("E<NUL>")));
+    }
+    EXPECT_EQ(view.Lines.filter(QRegularExpression(QStringLiteral("^\\[Sat"))).size(), 0);
+    EXPECT_EQ(view.Lines.filter(forged).size(), 5);
 }
 
 // ---- Settings

@@ -116,4 +116,50 @@ TEST(LogText, IndentationDropsBlankLinesAndMovesContinuationsIn) {
         EXPECT_EQ(IndentLogText(c.Text, c.Level), c.Expected) << c.What;
 }
 
+// No text, whatever it holds, starts a line of its own at column 0: every kind of line break
+// becomes a continuation line, other control characters are shown.
+TEST(LogText, EveryLineBreakContinuesTheLineAndControlsAreShown) {
+    const QString continuation = CrLf + QString(27, QLatin1Char(' '));
+    struct {
+        const char* What;
+        QString Text;
+        QString Expected;
+    } const cases[] = {
+        {"LF", QStringLiteral("Ann\n[Sat] <Error>: x"),
+         QStringLiteral("Ann") + continuation + QStringLiteral("[Sat] <Error>: x")},
+        {"CR", QStringLiteral("Ann\rX"),
+         QStringLiteral("Ann") + continuation + QStringLiteral("X")},
+        {"CR LF", QStringLiteral("Ann\r\nX"),
+         QStringLiteral("Ann") + continuation + QStringLiteral("X")},
+        {"LF CR is two breaks, and a blank line goes", QStringLiteral("Ann\n\rX"),
+         QStringLiteral("Ann") + continuation + QStringLiteral("X")},
+        {"two LF", QStringLiteral("a\n\nb"),
+         QStringLiteral("a") + continuation + QStringLiteral("b")},
+        {"VT, FF, FS, GS, RS",
+         QStringLiteral("a\vb\fc\x1c"
+                        "d\x1d"
+                        "e\x1e"
+                        "f"),
+         QStringLiteral("a") + continuation + QStringLiteral("b") + continuation +
+             QStringLiteral("c") + continuation + QStringLiteral("d") + continuation +
+             QStringLiteral("e") + continuation + QStringLiteral("f")},
+        {"NEL, LS, PS",
+         QStringLiteral("a") + QChar(0x85) + QStringLiteral("b") + QChar(0x2028) +
+             QStringLiteral("c") + QChar(0x2029) + QStringLiteral("d"),
+         QStringLiteral("a") + continuation + QStringLiteral("b") + continuation +
+             QStringLiteral("c") + continuation + QStringLiteral("d")},
+        {"a break at the end", QStringLiteral("Ann\n"), QStringLiteral("Ann") + continuation},
+        {"NUL, ESC, DEL and a C1 control are shown",
+         QStringLiteral("a") + QChar(0) + QStringLiteral("b\x1b[2Jc\x7f") + QChar(0x9b),
+         QStringLiteral("a<NUL>b<ESC>[2Jc<DEL><U+009B>")},
+        {"tabs and other text stay", QStringLiteral("a\tb \u00e4\u2027"),
+         QStringLiteral("a\tb \u00e4\u2027")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IndentLogText(c.Text, QString()), c.Expected) << c.What;
+    // On a line of its own (the title block) a break is shown like any control.
+    EXPECT_EQ(LogVisibleText(QStringLiteral("a\r\nb\tc") + QChar(0x2028)),
+              QStringLiteral("a<CR><LF>b\tc<U+2028>"));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,95 @@ TEST_F(BusTest, MalformedAndOverlongLinesAreIgnored) {
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].Msg, 1131u);
     EXPECT_EQ(got[0].LParam, 2);
+}
+
+// A connection that sends nothing, or only part of a line, is closed after the idle time;
+// the window goes on listening.
+TEST_F(BusTest, SilentConnectionsAreClosedAfterTheIdleTime) {
+    platform::MessageReceiver receiver;
+    platform::BusWindow window(FBus, QStringLiteral("TWin"), &receiver);
+    window.SetIdleTimeout(200);
+    QString error;
+    ASSERT_TRUE(window.Open(QStringLiteral("W"), error)) << error.toStdString();
+    QList<TMsg> got;
+    QObject::connect(&receiver, &platform::MessageReceiver::MessageReceived,
+                     [&](const TMsg& msg) { got.append(msg); });
+    const QString path = FBusDir + QStringLiteral("/%1.sock").arg(window.Handle());
+    QLocalSocket silent, partial;
+    for (QLocalSocket* socket : {&silent, &partial}) {
+        socket->connectToServer(path);
+        ASSERT_TRUE(socket->waitForConnected(5000));
+    }
+    partial.write("49152 1");
+    ASSERT_TRUE(partial.waitForBytesWritten(5000));
+    ASSERT_TRUE(WaitFor([&] {
+        return silent.state() == QLocalSocket::UnconnectedState &&
+               partial.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_TRUE(got.isEmpty());
+    ASSERT_TRUE(FBus.Post(window.Handle(), TMsg{1131, 1, 2}, error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got[0].Msg, 1131u);
+}
+
+// A window whose process has run out of descriptors (its limit lowered to 32 here) because
+// of connections that are held open keeps its socket: a message posted meanwhile still
+// arrives, the failure is reported once, and once more when connections can be taken again.
+TEST_F(BusTest, AWindowOutOfDescriptorsKeepsListening) {
+    QProcess listener;
+    listener.setChildProcessModifier([] {
+        const rlimit limit{32, 32};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    listener.start(
+        QStringLiteral(TAVL_BUS_LISTENER_EXE),
+        {QStringLiteral("TListenerClass"), QStringLiteral("Crowded"), QStringLiteral("100")});
+    ASSERT_TRUE(listener.waitForReadyRead(20000));
+    const QByteArray ready = listener.readLine().trimmed();
+    ASSERT_TRUE(ready.startsWith("ready ")) << ready.toStdString();
+    const qint64 handle = ready.mid(6).toLongLong();
+    const QString path = FBusDir + QStringLiteral("/%1.sock").arg(handle);
+
+    QString errors;
+    const auto failed = [&] {
+        errors += QString::fromLocal8Bit(listener.readAllStandardError());
+        return errors.contains(QStringLiteral("a connection cannot be taken"));
+    };
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    while (held.size() < 100 && !failed()) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(path);
+        ASSERT_TRUE(held.back()->waitForConnected(5000));
+        listener.waitForReadyRead(20);
+    }
+    ASSERT_TRUE(WaitFor(failed)) << "the listener never ran out of descriptors";
+    QString error;
+    ASSERT_TRUE(FBus.Post(handle, TMsg{0xC001, 1, 1}, error)) << error.toStdString();
+    ASSERT_TRUE(listener.waitForReadyRead(10000));
+    EXPECT_EQ(listener.readLine().trimmed(), QByteArray("49153 1 1"));
+
+    // Freed, the connections close as the listener reads their ends; the next message it
+    // takes without the reserve reports the recovery.
+    held.clear();
+    EXPECT_TRUE(QFile::exists(path));
+    const auto recovered = [&] {
+        errors += QString::fromLocal8Bit(listener.readAllStandardError());
+        return errors.contains(QStringLiteral("connections are taken again"));
+    };
+    for (qint64 n = 2; n < 50 && !recovered(); ++n) {
+        ASSERT_TRUE(FBus.Post(handle, TMsg{0xC001, n, n}, error)) << error.toStdString();
+        ASSERT_TRUE(listener.waitForReadyRead(10000));
+        EXPECT_EQ(listener.readLine().trimmed(),
+                  QByteArray("49153 ") + QByteArray::number(n) + ' ' + QByteArray::number(n));
+        listener.waitForReadyRead(200); // time for the report on standard error
+    }
+    EXPECT_TRUE(recovered());
+    listener.kill();
+    listener.waitForFinished(10000);
+    EXPECT_EQ(errors.count(QStringLiteral("a connection cannot be taken")), 1)
+        << errors.toStdString();
+    EXPECT_EQ(errors.count(QStringLiteral("connections are taken again")), 1)
+        << errors.toStdString();
 }
 
 struct FolderCase {

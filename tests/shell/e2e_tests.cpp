@@ -455,6 +455,58 @@ TEST_F(HandlerEndToEndTest, NoPageIsRequestedWithoutEndAndNoRecordIsStoredTwice)
     EXPECT_EQ(Positions("LastLandLineCallId"), "2|2");
 }
 
+// Names from the service with every kind of line break and a NUL: the rows hold them as
+// sent (in the fields' code page), and no log line starts other than with a stamp or the continuation indentation.
+TEST_F(HandlerEndToEndTest, NamesFromTheServiceCannotForgeLogLines) {
+    const QString forged = "[Sat 01Jan2000 00:00:00] <Error>: forged";
+    const QStringList firstNames = {"Ann\n" + forged, "Bea\r" + forged, "Cy\r\n" + forged,
+                                    "Di" + QString(QChar(0x2028)) + forged,
+                                    "Ed" + QString(QChar(0)) + "x"};
+    QJsonArray calls;
+    for (int i = 0; i < firstNames.size(); ++i) {
+        QJsonObject call = LandLine(i + 1, 101 + i % 3);
+        call.insert("firstName", firstNames.at(i));
+        call.insert("lastName", "Lee\n" + forged);
+        calls.append(call);
+    }
+    Install(calls, {});
+    RunOnePass();
+
+    tbsql::Connection db(FProgram->DataDir() + "JexMstL.dat", tbsql::OpenMode::ReadOnly);
+    tbsql::Statement names(db, "SELECT EmpFirstName, EmpLastName FROM LocalJEXMaster ORDER BY "
+                               "MirnLandLineCallInId");
+    QStringList stored;
+    while (names.Step()) {
+        EXPECT_EQ(names.Column(1).toString(), "Lee\n" + forged);
+        stored << names.Column(0).toString();
+    }
+    // As sent, in the fields' code page: U+2028 is not in it.
+    QStringList expected = firstNames;
+    expected[3] = "Di?" + forged;
+    EXPECT_EQ(stored, expected);
+
+    static const QRegularExpression stamped(R"(^\[\w{3} \d\d\w{3}\d{4} \d\d:\d\d:\d\d\] )");
+    const QString continuation(27, QLatin1Char(' '));
+    for (const char* kind : {"Normal", "Error", "Warning"}) {
+        const QDir logs(FProgram->ExeDir() + "Logs");
+        for (const QString& name : logs.entryList({QStringLiteral("*_%1.Log").arg(kind)})) {
+            QFile file(logs.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+            // The title block: the rule, six lines of information and an empty line.
+            ASSERT_GE(lines.size(), 8);
+            lines = lines.mid(8);
+            lines.removeLast(); // after the last CR LF
+            for (const QString& line : lines)
+                EXPECT_TRUE(line.contains(stamped) || line.startsWith(continuation))
+                    << name.toStdString() << ": " << line.toStdString();
+        }
+    }
+    const QString normal = LogText("Normal");
+    EXPECT_GE(normal.count(forged), 9) << normal.toStdString();
+    EXPECT_TRUE(normal.contains("Name: Ed<NUL>x Lee")) << normal.toStdString();
+}
+
 // A backlog in both lists, the handler killed (SIGKILL) at random moments while it works and
 // started again each time: in the end every record is in the table exactly once and both
 // positions are at the last records.

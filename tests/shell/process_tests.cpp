@@ -9,7 +9,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 #include <functional>
 #include <memory>
@@ -28,9 +31,16 @@ protected:
         }
     }
 
-    QProcess& StartHandler() {
+    // openFiles > 0 lowers the child's limit of open files to that many.
+    QProcess& StartHandler(int openFiles = 0) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::MergedChannels);
+        if (openFiles > 0) {
+            p->setChildProcessModifier([openFiles] {
+                const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        }
         p->start(QStringLiteral(TAVL_HANDLER_EXE),
                  {QStringLiteral("--program-dir"), FProgramDir.ExeDir(),
                   QStringLiteral("-platform"), QStringLiteral("offscreen")});
@@ -77,6 +87,9 @@ protected:
 };
 
 const QString LoopRunning = QStringLiteral("Process started... connecting to: ");
+// Enough for the handler at work (about 20 open at rest), too few for all the bus connections
+// the window would hold: a test runs it out of descriptors quickly.
+constexpr int HandlerOpenFiles = 40;
 
 TEST_F(HandlerProcessTest, TheEncodedPasswordReadsBackAsTyped) {
     QProcess encoder;
@@ -219,6 +232,54 @@ TEST_F(HandlerProcessTest, TheStartUpAnnouncesTheSharedBlockWithTheApplicationsH
     handler.terminate();
     EXPECT_EQ(Finish(handler, output), 0) << output.toStdString();
     EXPECT_FALSE(applicationWindows().contains(msg.LParam));
+// Connections held open on the window's socket until the handler runs out of descriptors,
+// then freed: the handler still hears the family. A second copy finds it and ends, and the
+// end message ends it.
+TEST_F(HandlerProcessTest, ConnectionsThatExhaustTheDescriptorsDoNotDeafenTheWindow) {
+    QProcess& handler = StartHandler(HandlerOpenFiles);
+    QString output;
+    ASSERT_TRUE(WaitForOutput(handler, output, LoopRunning)) << output.toStdString();
+    const QString cls = QStringLiteral("TJEXCallHandlerMainForm");
+    const QString caption = QStringLiteral("TAVL - MIRN WEB Handler");
+    const qint64 window = platform::DefaultBus().FindWindow(cls, caption);
+    ASSERT_NE(window, 0);
+    const QString socketPath =
+        platform::DefaultBus().Folder() + QStringLiteral("/%1.sock").arg(window);
+
+    const QString failed = QStringLiteral("Message bus: a connection cannot be taken");
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    while (held.size() < 200 && !output.contains(failed)) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(socketPath);
+        ASSERT_TRUE(held.back()->waitForConnected(5000));
+        handler.waitForReadyRead(20);
+        output += QString::fromUtf8(handler.readAll());
+    }
+    ASSERT_TRUE(WaitForOutput(handler, output, failed)) << output.toStdString();
+    held.clear();
+
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(TAVL_HANDLER_EXE),
+                 {QStringLiteral("--program-dir"), FProgramDir.ExeDir(),
+                  QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QString secondOutput;
+    EXPECT_EQ(Finish(second, secondOutput), 0) << secondOutput.toStdString();
+    EXPECT_TRUE(secondOutput.contains(QStringLiteral("this copy ends")))
+        << secondOutput.toStdString();
+    EXPECT_FALSE(secondOutput.contains(LoopRunning)) << "the second copy must not download";
+
+    QString error;
+    const qint64 found = platform::DefaultBus().FindWindow(cls, caption);
+    EXPECT_EQ(found, window);
+    ASSERT_TRUE(platform::DefaultBus().Post(found, {JEXEndCallHandlerWait, 0, 0}, error))
+        << error.toStdString();
+    EXPECT_EQ(Finish(handler, output), 0) << output.toStdString();
+    EXPECT_TRUE(LastLine(output).endsWith(QStringLiteral("MIRN WEB Handler Ended as Expected")))
+        << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("<Error>: ") + failed), 1) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("Message bus: connections are taken again")), 1)
+        << output.toStdString();
 }
 
 // The first copy is a window of this test; a second copy of the program must bring it to the

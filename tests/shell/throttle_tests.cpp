@@ -1,5 +1,5 @@
 // The window's texts during a backlog: painted in batches, and not at all while minimised.
-#include "displaythrottle.h"
+#include "shell/displaythrottle.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
