@@ -232,6 +232,8 @@ TEST_F(HandlerProcessTest, TheStartUpAnnouncesTheSharedBlockWithTheApplicationsH
     handler.terminate();
     EXPECT_EQ(Finish(handler, output), 0) << output.toStdString();
     EXPECT_FALSE(applicationWindows().contains(msg.LParam));
+}
+
 // Connections held open on the window's socket until the handler runs out of descriptors,
 // then freed: the handler still hears the family. A second copy finds it and ends, and the
 // end message ends it.
