@@ -29,9 +29,10 @@ bool FindMount(dev_t device, QString& type, QStringList& options) {
     if (!mountinfo.open(QIODevice::ReadOnly))
         return false;
     const QString wanted = QStringLiteral("%1:%2").arg(major(device)).arg(minor(device));
-    while (!mountinfo.atEnd()) {
-        const QString line = QString::fromUtf8(mountinfo.readLine()).trimmed();
-        const QStringList fields = line.split(QLatin1Char(' '));
+    // A /proc file reports no size: it is read to its end rather than tested for it.
+    const QStringList lines = QString::fromUtf8(mountinfo.readAll()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QStringList fields = line.trimmed().split(QLatin1Char(' '));
         const qsizetype dash = fields.indexOf(QStringLiteral("-"));
         if (fields.size() < 3 || fields.at(2) != wanted || dash < 0 || dash + 3 >= fields.size())
             continue;
@@ -41,16 +42,6 @@ bool FindMount(dev_t device, QString& type, QStringList& options) {
         return true;
     }
     return false;
-}
-
-bool TypeKeepsWholeFiles(const QString& type, const QStringList& options) {
-    if (type == QLatin1String("btrfs") || type == QLatin1String("tmpfs") ||
-        type == QLatin1String("ramfs"))
-        return true;
-    if (type != QLatin1String("ext4") && type != QLatin1String("ext3"))
-        return false;
-    return !options.contains(QStringLiteral("data=writeback")) &&
-           !options.contains(QStringLiteral("noauto_da_alloc"));
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -85,6 +76,16 @@ QByteArray TemporaryName(const QFileInfo& info) {
 }
 
 } // namespace
+
+bool TypeKeepsWholeFiles(const QString& type, const QStringList& options) {
+    if (type == QLatin1String("btrfs") || type == QLatin1String("tmpfs") ||
+        type == QLatin1String("ramfs"))
+        return true;
+    if (type != QLatin1String("ext4") && type != QLatin1String("ext3"))
+        return false;
+    return !options.contains(QStringLiteral("data=writeback")) &&
+           !options.contains(QStringLiteral("noauto_da_alloc"));
+}
 
 bool RenameKeepsWholeFiles(const QString& folder) {
     struct stat st {};

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -26,5 +27,8 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, TReplaceDurabilit
 // allocation on replace), btrfs (which writes a replacing file's data before the rename), and
 // memory file systems.
 bool RenameKeepsWholeFiles(const QString& folder);
+
+// The rule behind it, for a file system type and its mount options.
+bool TypeKeepsWholeFiles(const QString& type, const QStringList& options);
 
 } // namespace platform
