@@ -40,7 +40,7 @@ Connection::Connection(const QString& path, OpenMode mode) : FPath(path) {
     try {
         Prepare(mode);
     } catch (...) {
-        sqlite3_close_v2(std::exchange(FDb, nullptr)); // no destructor runs for this one
+        CloseHandle(); // no destructor runs for this one
         throw;
     }
 }
@@ -59,10 +59,10 @@ void Connection::Prepare(OpenMode mode) {
         Fail(QStringLiteral("Reading the table file"));
     // A writer was killed in the middle of a transaction: a short writing open undoes it
     // (leaving the file's journal mode as it is).
-    sqlite3_close_v2(std::exchange(FDb, nullptr));
+    CloseHandle();
     Open(OpenMode::ReadWrite);
     Exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    sqlite3_close_v2(std::exchange(FDb, nullptr));
+    CloseHandle();
     Open(mode);
 }
 
@@ -92,7 +92,14 @@ void Connection::UseWriteAheadLog() {
 }
 
 Connection::~Connection() {
-    sqlite3_close_v2(FDb);
+    CloseHandle();
+}
+
+void Connection::CloseHandle() noexcept {
+    for (const KeptStatement& kept : FStatements)
+        sqlite3_finalize(kept.Stmt);
+    FStatements.clear();
+    sqlite3_close_v2(std::exchange(FDb, nullptr));
 }
 
 void Connection::Exec(const QString& sql) {
@@ -109,15 +116,42 @@ void Connection::Fail(const QString& what) const {
                              .arg(what, QString::fromUtf8(sqlite3_errmsg(FDb)), FPath));
 }
 
-Statement::Statement(Connection& connection, const QString& sql) : FConnection(connection) {
+// Statements are kept prepared for the life of the connection: a record's look-ups and
+// inserts repeat the same few texts, and parsing them again each time costs more than running
+// them. One in use is not shared; a second one of the same text is prepared on its own.
+sqlite3_stmt* Connection::Acquire(const QString& sql) {
+    auto cached = FStatements.find(sql);
+    if (cached != FStatements.end() && !cached->Busy) {
+        cached->Busy = true;
+        return cached->Stmt;
+    }
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(connection.Handle(), text.constData(), int(text.size()), &FStmt,
-                           nullptr) != SQLITE_OK)
-        connection.Fail(QStringLiteral("Preparing \"%1\"").arg(sql));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(FDb, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr) != SQLITE_OK)
+        Fail(QStringLiteral("Preparing \"%1\"").arg(sql));
+    if (cached == FStatements.end() && FStatements.size() < MaxKeptStatements)
+        FStatements.insert(sql, {stmt, true});
+    return stmt;
 }
 
+void Connection::Release(sqlite3_stmt* stmt) noexcept {
+    for (auto& cached : FStatements) {
+        if (cached.Stmt == stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            cached.Busy = false;
+            return;
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+Statement::Statement(Connection& connection, const QString& sql)
+    : FConnection(connection), FStmt(connection.Acquire(sql)) {}
+
 Statement::~Statement() {
-    sqlite3_finalize(FStmt);
+    FConnection.Release(FStmt);
 }
 
 void Statement::Bind(int index, const QVariant& value) {
@@ -165,7 +199,8 @@ QVariant Statement::Column(int index) const {
 }
 
 Transaction::Transaction(Connection& connection) : FConnection(connection) {
-    FConnection.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    Statement begin(FConnection, QStringLiteral("BEGIN IMMEDIATE"));
+    begin.Step();
 }
 
 Transaction::~Transaction() {
@@ -174,7 +209,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-    FConnection.Exec(QStringLiteral("COMMIT"));
+    Statement commit(FConnection, QStringLiteral("COMMIT"));
+    commit.Step();
     FDone = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -34,12 +35,22 @@ public:
     [[noreturn]] void Fail(const QString& what) const;
 
 private:
+    friend class Statement;
+    static constexpr qsizetype MaxKeptStatements = 64;
+    struct KeptStatement {
+        sqlite3_stmt* Stmt = nullptr;
+        bool Busy = false;
+    };
+    sqlite3_stmt* Acquire(const QString& sql);
+    void Release(sqlite3_stmt* stmt) noexcept;
     void Open(OpenMode mode);
+    void CloseHandle() noexcept;
     void Prepare(OpenMode mode);
     void UseWriteAheadLog();
 
     QString FPath;
     sqlite3* FDb = nullptr;
+    QHash<QString, KeptStatement> FStatements;
 };
 
 // One prepared statement. Values travel as QVariant: null, qint64, double or QString.

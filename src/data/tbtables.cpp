@@ -171,10 +171,15 @@ void TtbTable::SetReadOnly(bool readOnly) {
 void TtbTable::BuildFields() {
     FFields.clear();
     FDef = FindTableDef(FTableName);
+    FSelectColumns.clear();
     if (!FDef)
         return;
     for (const TtbFieldDef& def : FDef->Fields)
         FFields.push_back(std::make_unique<TtbField>(*this, def));
+    QStringList columns{QStringLiteral("rowid")};
+    for (const TtbFieldDef& field : FDef->DataFields())
+        columns.append(QuoteIdent(field.Name));
+    FSelectColumns = columns.join(u", ");
 }
 
 TtbField* TtbTable::FindField(const QString& name) {
@@ -311,10 +316,7 @@ void TtbTable::CloseQuietly() noexcept {
 // ---- Table: reading -------------------------------------------------------------------------
 
 QString TtbTable::SelectColumns() const {
-    QStringList columns{QStringLiteral("rowid")};
-    for (const TtbFieldDef& field : FDef->DataFields())
-        columns.append(QuoteIdent(field.Name));
-    return columns.join(u", ");
+    return FSelectColumns;
 }
 
 QString TtbTable::IndexOrderBy() const {

@@ -203,6 +203,7 @@ private:
     bool FReadOnly = false;
     const TtbTableDef* FDef = nullptr;
     QString FIndex; // the resolved index name while open
+    QString FSelectColumns; // rowid and the data fields, as the row reads select them
     std::vector<std::unique_ptr<TtbField>> FFields;
     std::unique_ptr<tbsql::Connection> FConnection;
     TtbDatabase* FDatabase = nullptr; // the database the open table came through
