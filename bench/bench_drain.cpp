@@ -10,7 +10,7 @@
 //                                               in a rollback-journal commit, both positions
 //                                               replaced with a sync each
 //
-// Prints "drained N records in S s" on standard output.
+// Prints "drained N records in S s (durable work D s, cpu C s)" on standard output.
 #include "callins/callins.h"
 #include "config/JexGLB.h"
 #include "data/sqlitefile.h"
@@ -33,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -118,6 +119,9 @@ public:
         }
     }
 
+    // The time spent in the look-ups, the row and the positions.
+    double DurableSeconds() const { return double(FDurableNs) / 1e9; }
+
 private:
     // One record: its employee, its source, its row, its positions. Returns its id.
     QString Take(bool landLine, const QJsonArray& items, int idx) {
@@ -130,9 +134,12 @@ private:
         const QString id = landLine ? l.LandLineLogID : g.ID;
         const int empId = (landLine ? l.LandLineCallInEmpId : g.LandLineCallInEmpId).toInt();
         const TDateTime utc = EnCodeDateAndT(landLine ? l.callInTime : g.TrackTime);
+        QElapsedTimer durable;
+        durable.start();
         if (FindEmployee(empId) && !SourceStored(landLine, id))
             WriteRow(landLine, id, empId, utc, landLine ? l.callFromPhoneNo : g.deviceHardwareId);
         StorePositions(landLine, id);
+        FDurableNs += durable.nsecsElapsed();
         return id;
     }
 
@@ -234,7 +241,15 @@ private:
     QString FLocal;
     tbsql::Connection FEmployees;
     tbsql::Connection FRows;
+    qint64 FDurableNs = 0;
 };
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 int Drain(TRecipe recipe, const QString& url, const QString& programDir) {
     GLbUrlWeb = url;
@@ -245,8 +260,11 @@ int Drain(TRecipe recipe, const QString& url, const QString& programDir) {
         TDrain drain(recipe, programDir);
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = CpuSeconds();
         const int taken = drain.DrainList(true) + drain.DrainList(false);
-        std::printf("drained %d records in %.3f s\n", taken, double(timer.nsecsElapsed()) / 1e9);
+        std::printf("drained %d records in %.3f s (durable work %.3f s, cpu %.3f s)\n", taken,
+                    double(timer.nsecsElapsed()) / 1e9, drain.DurableSeconds(),
+                    CpuSeconds() - cpuBefore);
         return 0;
     } catch (const std::exception& e) {
         return Fail(QString::fromUtf8(e.what()));

@@ -57,7 +57,7 @@ sim_pid=$!
 wait_for "$work/sim.out" "listening on" 20
 url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/sim.out" | head -n 1)
 
-run_handler() { # n -> seconds
+run_handler() { # n -> "seconds cpu-seconds"
   local program
   program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/handler$1" "$url")
   local start end
@@ -66,45 +66,51 @@ run_handler() { # n -> seconds
   handler_pid=$!
   wait_for "$work/handler$1.out" "Process ended... waiting for the next Process" 3600
   end=$(now)
+  local cpu
+  cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$handler_pid/stat")
   "$bin/tavl-msg" post --class TJEXCallHandlerMainForm --caption "TAVL - MIRN WEB Handler" \
     VYX_TAVL_End_CallHandler_Now >/dev/null
   wait "$handler_pid" || true
   handler_pid=
   check_rows "$program" yes
-  calc "$end - $start"
+  echo "$(calc "$end - $start") $cpu"
 }
 
-run_loop() { # recipe n -> seconds
+run_loop() { # recipe n -> "seconds durable-seconds cpu-seconds"
   local program
   program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/$1$2" "$url")
   local out
   out=$("$bin/tavl_bench_drain" "$1" "$url" "$program")
   [ "$(echo "$out" | awk '{print $2}')" -eq "$records" ] || { echo "$out" >&2; exit 1; }
   check_rows "$program" "$([ "$1" = bare ] && echo yes || echo no)"
-  echo "$out" | awk '{print $5}'
+  echo "$out" | tr -d '(),' | awk '{print $5, $9, $12}'
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 rate() { calc "$records / $1"; }
 
 echo "drain of $records records ($((records / 2)) per list) from mirn-sim at $url, $runs runs"
-: >"$work/handler.rates"; : >"$work/bare.rates"; : >"$work/old.rates"
-: >"$work/ratio.main"; : >"$work/ratio.durable"
+for f in handler.rates bare.rates old.rates ratio.main ratio.durable ratio.cpu; do : >"$work/$f"; done
 for n in $(seq "$runs"); do
   # The three share the disk's moods: they run back to back in every round.
-  h=$(rate "$(run_handler "$n")")
-  b=$(rate "$(run_loop bare "$n")")
-  o=$(rate "$(run_loop old "$n")")
+  read -r hs hcpu < <(run_handler "$n")
+  read -r bs bdurable bcpu < <(run_loop bare "$n")
+  read -r os odurable ocpu < <(run_loop old "$n")
+  h=$(rate "$hs"); b=$(rate "$bs"); o=$(rate "$os")
   echo "$h" >>"$work/handler.rates"; echo "$b" >>"$work/bare.rates"; echo "$o" >>"$work/old.rates"
   calc "$h / $b" >>"$work/ratio.main"
-  calc "$o / $b" >>"$work/ratio.durable"
-  printf 'run %d: handler %.1f records/s, bare %.1f records/s, old recipe %.1f records/s\n' \
-    "$n" "$h" "$b" "$o"
+  calc "$bdurable / $odurable" >>"$work/ratio.durable"
+  calc "$hcpu / $bcpu" >>"$work/ratio.cpu"
+  printf 'run %d: handler %.1f records/s (cpu %.2f ms a record), bare %.1f records/s (cpu %.2f ms, durable work %.2f ms a record), old recipe %.1f records/s (durable work %.2f ms a record)\n' \
+    "$n" "$h" "$(calc "$hcpu * 1000 / $records")" "$b" "$(calc "$bcpu * 1000 / $records")" \
+    "$(calc "$bdurable * 1000 / $records")" "$o" "$(calc "$odurable * 1000 / $records")"
 done
 spread() { sort -g "$1" | awk 'NR == 1 {min = $1} {max = $1} END {printf "%.2f-%.2f", min, max}'; }
 printf 'median records/s: handler %.1f, bare %.1f, old recipe %.1f\n' \
   "$(median <"$work/handler.rates")" "$(median <"$work/bare.rates")" "$(median <"$work/old.rates")"
 printf 'durable work per record, bare/old recipe: %.2f (runs %s)\n' \
   "$(median <"$work/ratio.durable")" "$(spread "$work/ratio.durable")"
+printf 'cpu per record, handler/bare: %.2f (runs %s)\n' "$(median <"$work/ratio.cpu")" \
+  "$(spread "$work/ratio.cpu")"
 printf 'ratio handler/bare: %.2f (runs %s)\n' "$(median <"$work/ratio.main")" \
   "$(spread "$work/ratio.main")"
