@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <functional>
@@ -30,8 +32,7 @@ public:
         // an extra empty line).
         const QString shown = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (FList) {
-            FPending.append(shown);
-            FPendingLines += int(shown.count(QLatin1Char('\n'))) + 1;
+            FPending.append(shown.split(QLatin1Char('\n')));
             if (FOnPending)
                 FOnPending();
             else
@@ -49,40 +50,44 @@ public:
             return;
         FList->appendPlainText(FPending.join(QLatin1Char('\n')));
         FPending.clear();
-        FPendingLines = 0;
         // Appending a long line scrolls sideways; the stamps at the left stay in view.
         FList->horizontalScrollBar()->setValue(0);
     }
 
     int LineCount() const override {
-        if (!FList)
-            return 0;
-        const int shown = FList->document()->isEmpty() ? 0 : FList->document()->blockCount();
-        return shown + FPendingLines;
+        return ShownLines() + int(FPending.size());
     }
 
+    // The oldest lines go first from the list, then from those still waiting; no line is
+    // laid out for it.
     void DeleteFirstLines(int count) override {
         if (!FList || count <= 0)
             return;
-        if (count >= LineCount()) {
-            FList->clear();
-            FPending.clear();
-            FPendingLines = 0;
+        const int shown = ShownLines();
+        if (count >= shown) {
+            if (shown > 0)
+                FList->clear();
+            FPending.erase(FPending.begin(),
+                           FPending.begin() + qMin<qsizetype>(count - shown, FPending.size()));
             return;
         }
-        Flush();
         QTextCursor cursor(FList->document());
-        cursor.movePosition(QTextCursor::Start);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
+        cursor.setPosition(FList->document()->findBlockByNumber(count).position(),
+                           QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
 
 private:
     QPointer<QPlainTextEdit> FList;
     TLogEcho FEcho;
+    int ShownLines() const {
+        if (!FList || FList->document()->isEmpty())
+            return 0;
+        return FList->document()->blockCount();
+    }
+
     std::function<void()> FOnPending;
-    QStringList FPending;
-    int FPendingLines = 0;
+    QStringList FPending; // lines not in the list yet
 };
 
 // A label of the window that shows the full name of a log's current file.
