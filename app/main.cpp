@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The application cannot take messages of the family: %s\n",
                      qPrintable(error));
 
+    // A folder that is not an installation is left as it is.
+    if (!CheckMainIniFile(exeDir))
+        return ExitStartUpFailed;
     // The start-up blocks, in the order the family's programs run them.
     try {
         InitResourceStrings(exeDir);

@@ -1,5 +1,7 @@
 #include "toolcli.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace platform {
@@ -19,7 +21,13 @@ TToolCommandLine::TToolCommandLine(const QString& program, const QString& descri
 QString TToolCommandLine::HelpText() const {
     // helpText() names the program after the running executable; the family's name is used.
     QString text = FParser.helpText();
-    text.replace(QStringLiteral("<executable_name>"), FProgram);
+    // The usage line names the program as it was called; the family's name reads better.
+    const QString called = QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty()
+                               ? QCoreApplication::arguments().constFirst()
+                               : QStringLiteral("<executable_name>");
+    const QString usage = QStringLiteral("Usage: ");
+    if (text.startsWith(usage + called))
+        text.replace(usage.size(), called.size(), FProgram);
     if (!FExitStatuses.isEmpty())
         text += QStringLiteral("\nExit status:\n") + FExitStatuses;
     return text;
