@@ -102,6 +102,11 @@ TEST_F(ToolCommandLineTest, AnOptionTakesItsValueAfterAnEqualsSign) {
     EXPECT_EQ(post.ExitCode, 3) << post.Err.toStdString();
     EXPECT_TRUE(post.Err.contains(QStringLiteral("no window of class \"NoSuch\" with caption "
                                                  "\"None\"")));
+    // A negative WPARAM or LPARAM is a value, not an option.
+    const TRun broadcast = Run(Programs[1], {QStringLiteral("broadcast"), QStringLiteral("49999"),
+                                             QStringLiteral("-1"), QStringLiteral("-2")});
+    EXPECT_EQ(broadcast.ExitCode, 0) << broadcast.Err.toStdString();
+    EXPECT_EQ(broadcast.Out, QStringLiteral("broadcast 49999 to 0 window(s)\n"));
     const TRun handler = Run(
         Programs[0], {QStringLiteral("-platform"), QStringLiteral("offscreen"),
                       QStringLiteral("--program-dir=") + FFolder.FilePath(QStringLiteral("none"))});
