@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/signals.h"
+#include "platform/toolcli.h"
 #include "shell/AppWindow.h"
 #include "shell/JexCaMn.h"
 #include "shell/qtui.h"
@@ -18,57 +19,81 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
-const char* const UsageText =
-    "Usage: tavl-mirn-handler [--program-dir DIR] [/CHAINED] [/BRNID<n>] [Qt options]\n"
-    "\n"
-    "Downloads land-line call-ins and mobile check-in/out events from the MIRN web service\n"
-    "and writes them into the local call-in table.\n"
-    "\n"
-    "  --program-dir DIR  folder with TAVL.INI, Version.INI, Language.INI, Temp/ and Logs/\n"
-    "                     (default: the folder of this executable)\n"
-    "  /CHAINED           started by another program of the family: take its project\n"
-    "                     variables from the shared block\n"
-    "  /BRNID<n>          branch id of the shared block\n"
-    "  -platform offscreen  run without a display (chosen by itself when there is none)\n"
-    "  --encode-password  read a password from standard input and print the form to store\n"
-    "                     as the \"pwd\" key of section [User] in TAVL.INI\n"
-    "  --help             print this text and exit\n"
-    "  --version          print the version and exit\n";
+enum ExitCode {
+    ExitOk = 0,
+    ExitStartUpFailed = 1,
+    ExitUsage = platform::TToolCommandLine::ExitUsage,
+    ExitCriticalError = TJEXCallHandlerMainForm::ExitCriticalError,
+};
+
+const char* const ExitStatusText =
+    "  0  ended as asked (an end message, Exit, a restart), or another copy runs\n"
+    "  1  the start failed (a missing or unusable TAVL.INI, Version.INI, TAVLSys.ini, data\n"
+    "     folder, web address or password); the reason is on standard error\n"
+    "  2  the command line is wrong\n"
+    "  3  a critical error ended a run without a display (the log holds the details)\n";
+
+// Qt's own options: they stay on the command line for the application object and are
+// hidden from --help.
+void AddQtOptions(QCommandLineParser& parser) {
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "style",
+                             "stylesheet", "session", "display", "geometry", "name", "title"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
 
 struct TCommandLine {
     QString ProgramDir;
-    bool ShowHelp = false;
-    bool ShowVersion = false;
     bool EncodePassword = false;
-    QString Error;
 };
 
 // Read before the application object exists, so --help and --version work without a
-// display. "/CHAINED", "/BRNID<n>" and Qt's own options are read where they are used.
-TCommandLine ParseCommandLine(int argc, char** argv) {
-    TCommandLine result;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            result.ShowHelp = true;
-        } else if (arg == QLatin1String("--version")) {
-            result.ShowVersion = true;
-        } else if (arg == QLatin1String("--encode-password")) {
-            result.EncodePassword = true;
-        } else if (arg == QLatin1String("--program-dir")) {
-            if (i + 1 >= argc) {
-                result.Error = QStringLiteral("--program-dir needs a folder");
-                return result;
-            }
-            result.ProgramDir = QString::fromLocal8Bit(argv[++i]);
-        } else if (arg.startsWith(QLatin1String("--program-dir="))) {
-            result.ProgramDir = arg.mid(14);
-        }
-    }
-    return result;
+// display and create nothing. "/CHAINED" and "/BRNID<n>" are read where they are used.
+std::optional<int> ParseCommandLine(int argc, char** argv, TCommandLine& result) {
+    platform::TToolCommandLine cmd(
+        QStringLiteral("tavl-mirn-handler"),
+        QStringLiteral("Downloads land-line call-ins and mobile check-in/out events from the MIRN "
+                       "web service and writes them into the local call-in table.\n"
+                       "Qt's own options work too: -platform offscreen runs without a display "
+                       "(chosen by itself when there is none)."),
+        QString::fromLatin1(ExitStatusText));
+    QCommandLineParser& parser = cmd.Parser();
+    // "-platform offscreen" is one of Qt's options, not a run of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({QStringLiteral("program-dir"),
+                      QStringLiteral("Folder with TAVL.INI, Version.INI, Language.INI, Temp/ and "
+                                     "Logs/ (default: the folder of this executable)."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("encode-password"),
+                      QStringLiteral("Read a password from standard input and print the form to "
+                                     "store as the \"pwd\" key of section [User] in TAVL.INI.")});
+    parser.addPositionalArgument(QStringLiteral("/CHAINED"),
+                                 QStringLiteral("Started by another program of the family: take "
+                                                "its project variables from the shared block."),
+                                 QStringLiteral("[/CHAINED]"));
+    parser.addPositionalArgument(QStringLiteral("/BRNID<n>"),
+                                 QStringLiteral("Branch id of the shared block (with /CHAINED)."),
+                                 QStringLiteral("[/BRNID<n>]"));
+    AddQtOptions(parser);
+    if (const std::optional<int> status = cmd.Parse(platform::ArgumentList(argc, argv)))
+        return status;
+    result.ProgramDir = parser.value(QStringLiteral("program-dir"));
+    result.EncodePassword = parser.isSet(QStringLiteral("encode-password"));
+    if (parser.isSet(QStringLiteral("program-dir")) && result.ProgramDir.isEmpty())
+        return cmd.UsageError(QStringLiteral("--program-dir needs a folder"));
+    return std::nullopt;
 }
 
 // Without a display the handler still runs, in an offscreen window.
@@ -87,33 +112,23 @@ int EncodePassword() {
     QString password;
     if (!platform::ReadSecretLine(QStringLiteral("Password: "), password) || password.isEmpty()) {
         std::fprintf(stderr, "tavl-mirn-handler: no password on standard input\n");
-        return 2;
+        return ExitStartUpFailed;
     }
     std::printf("%s\n", qPrintable(Encrypt(password)));
-    return 0;
+    return ExitOk;
 }
 
 int Fail(const QString& text) {
     std::fprintf(stderr, "tavl-mirn-handler: %s\n", qPrintable(text));
-    return 1;
+    return ExitStartUpFailed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const TCommandLine cmd = ParseCommandLine(argc, argv);
-    if (!cmd.Error.isEmpty()) {
-        std::fprintf(stderr, "tavl-mirn-handler: %s\n%s", qPrintable(cmd.Error), UsageText);
-        return 2;
-    }
-    if (cmd.ShowHelp) {
-        std::fputs(UsageText, stdout);
-        return 0;
-    }
-    if (cmd.ShowVersion) {
-        std::printf("tavl-mirn-handler %s\n", TAVL_VERSION);
-        return 0;
-    }
+    TCommandLine cmd;
+    if (const std::optional<int> status = ParseCommandLine(argc, argv, cmd))
+        return *status;
     if (cmd.EncodePassword)
         return EncodePassword();
     // A restarted handler inherits its output from the restarter, whose reader may be gone
@@ -122,7 +137,7 @@ int main(int argc, char** argv) {
     ChooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavl-mirn-handler"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TAVL_VERSION));
+    QCoreApplication::setApplicationVersion(platform::BuildVersion());
 
     const QString programDir = cmd.ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath()
                                                         : QDir(cmd.ProgramDir).absolutePath();
@@ -144,6 +159,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The application cannot take messages of the family: %s\n",
                      qPrintable(error));
 
+    // A folder that is not an installation is left as it is.
+    if (!CheckMainIniFile(exeDir))
+        return ExitStartUpFailed;
     // The start-up blocks, in the order the family's programs run them.
     try {
         InitResourceStrings(exeDir);
@@ -154,7 +172,7 @@ int main(int argc, char** argv) {
     RegisterShareMemoryMessage();
     GlobalSettingsStartUp(exeDir, QCoreApplication::arguments());
     if (TerminateRequested)
-        return 1; // the reason has been shown (and written to standard error)
+        return ExitStartUpFailed; // the reason has been shown (and written to standard error)
 
     // Owned by the application object, as the data module's tables must be.
     auto* dataModule = new TJexDb_Dm(&app);
@@ -166,12 +184,14 @@ int main(int argc, char** argv) {
         mainForm.LogAllMsg(QStringLiteral(
             "Another copy of the MIRN WEB Handler is running: it was brought to the front, this "
             "copy ends"));
-        return 0;
+        return ExitOk;
     }
 
+    mainForm.SetEndOnCriticalError(IsUnattended());
     platform::SessionEndSignals sessionEnd;
     QObject::connect(&sessionEnd, &platform::SessionEndSignals::SessionEnding, &mainForm,
                      &TJEXCallHandlerMainForm::SessionEnd);
     mainForm.show();
-    return app.exec();
+    const int status = app.exec();
+    return mainForm.ExitStatus() != ExitOk ? mainForm.ExitStatus() : status;
 }

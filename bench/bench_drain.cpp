@@ -14,6 +14,7 @@
 #include "callins/callins.h"
 #include "config/JexGLB.h"
 #include "data/sqlitefile.h"
+#include "platform/toolcli.h"
 #include "time/tdatetime.h"
 #include "util/inifiles.h"
 #include "webclient/jsontext.h"
@@ -275,14 +276,25 @@ int Drain(TRecipe recipe, const QString& url, const QString& programDir) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    platform::TToolCommandLine cmd(
+        QStringLiteral("tavl_bench_drain"),
+        QStringLiteral("The baseline of bench/drain.sh.\n\n"
+                       "  make-data RECORDS FILE   write a mirn-sim data file of RECORDS events\n"
+                       "  bare URL PROGRAM_DIR     drain the lists with the handler's durable "
+                       "work alone\n"
+                       "  old URL PROGRAM_DIR      the same with the previous release's recipe"),
+        QStringLiteral("  0  done\n  1  the drain or the data file failed\n"
+                       "  2  the command line is wrong\n"));
+    cmd.Parser().addPositionalArgument(QStringLiteral("command"),
+                                       QStringLiteral("make-data, bare or old."),
+                                       QStringLiteral("COMMAND ARGUMENTS"));
+    if (const std::optional<int> status = cmd.Parse(QCoreApplication::arguments()))
+        return *status;
+    const QStringList args = cmd.Parser().positionalArguments();
     if (args.size() == 3 && args[0] == QLatin1String("make-data"))
         return MakeData(args[1].toInt(), args[2]);
     if (args.size() == 3 && (args[0] == QLatin1String("bare") || args[0] == QLatin1String("old")))
         return Drain(args[0] == QLatin1String("bare") ? TRecipe::Bare : TRecipe::Old, args[1],
                      args[2]);
-    std::fputs("usage: tavl_bench_drain make-data RECORDS FILE | bare URL PROGRAM_DIR | old URL "
-               "PROGRAM_DIR\n",
-               stderr);
-    return 2;
+    return cmd.UsageError(QStringLiteral("unknown command or wrong number of arguments"));
 }

@@ -1,6 +1,7 @@
 // The cost of one line of the main log with its limits on, in a log folder that holds 500 files
 // of the normal family: tavl_bench_logger [lines]
 #include "logging/zLogger.h"
+#include "platform/toolcli.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -62,7 +64,21 @@ double MicrosecondsPerLine(bool batches, int lines, double& firstMs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
+    platform::TToolCommandLine cmd(
+        QStringLiteral("tavl_bench_logger"),
+        QStringLiteral("Prints the cost of one line of the main log with its limits on, in a log "
+                       "folder of 500 files."),
+        QStringLiteral("  0  measured\n  2  the command line is wrong\n"));
+    cmd.Parser().addPositionalArgument(QStringLiteral("lines"),
+                                       QStringLiteral("Lines to log (default 5000)."),
+                                       QStringLiteral("[lines]"));
+    if (const std::optional<int> status = cmd.Parse(QCoreApplication::arguments()))
+        return *status;
+    const QStringList args = cmd.Parser().positionalArguments();
+    bool ok = true;
+    const int lines = args.isEmpty() ? 5000 : args.first().toInt(&ok);
+    if (!ok || lines < 1 || args.size() > 1)
+        return cmd.UsageError(QStringLiteral("lines must be one positive number"));
     std::printf("Main log, limits on (10240 KB, 512 files), %d files of the family in the "
                 "folder, %d lines:\n",
                 FamilyFiles, lines);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <exception>
 
@@ -155,8 +156,9 @@ void ReadUserSection() {
     QString error;
     if (!stored.trimmed().isEmpty() && !Decrypt(stored, GlbPassword, error)) {
         ShowStartUpMessage(QStringLiteral("The key \"pwd\" of section [User] in %1 cannot be "
-                                          "read: %2. Write it again with "
-                                          "tavl-mirn-handler --encode-password.")
+                                          "read: %2.\rIt holds the password in its stored form: "
+                                          "write the output of "
+                                          "tavl-mirn-handler --encode-password there.")
                                .arg(MainIniName, error));
         RequestTerminate();
     }
@@ -174,6 +176,38 @@ void ReadCompanySysIni() {
     GlbLastUpdateTime = GetIniStr(file, section, QStringLiteral("UpdateTime"));
     GlbLandLineCallId = GetIniStr(file, section, QStringLiteral("LastLandLineCallId"));
     GlbGpsPatrolId = GetIniStr(file, section, QStringLiteral("LastGpsPatrolId"));
+}
+
+// The web service's address must be an http(s) address: without one every request fails,
+// and the stored positions are looked up under it.
+bool CheckWebAddress() {
+    const QUrl url(GLbUrlWeb.trimmed(), QUrl::StrictMode);
+    const bool web =
+        url.isValid() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    if (web)
+        return true;
+    const QString problem =
+        GLbUrlWeb.trimmed().isEmpty()
+            ? QStringLiteral("is missing")
+            : QStringLiteral("(%1) is not an http or https address").arg(GLbUrlWeb);
+    ShowStartUpMessage(QStringLiteral("The MIRN web address, key \"IP\" of section [URL] in %1, "
+                                      "%2.\rWrite the web service's address there, for example "
+                                      "IP=https://mirn.example.com/api")
+                           .arg(MainIniName, problem));
+    RequestTerminate();
+    return false;
+}
+
+// Why the text cannot be settings, or nothing when it can: an INI file has sections.
+QString NotSettingsReason(const QByteArray& text) {
+    if (text.contains('\0'))
+        return QStringLiteral("it holds binary data");
+    static const QRegularExpression section(QStringLiteral(R"(^\s*\[[^\]\r\n]*\])"),
+                                            QRegularExpression::MultilineOption);
+    if (!section.match(QString::fromUtf8(text)).hasMatch())
+        return QStringLiteral("it has no [section]");
+    return QString();
 }
 
 // The temporary-files folder must exist; false when the program is to end.
@@ -195,6 +229,27 @@ bool CheckTempFilesPath() {
 }
 
 } // namespace
+
+bool CheckMainIniFile(const QString& exeDir) {
+    const QString name = exeDir + QStringLiteral("TAVL.INI");
+    QFile file(platform::ResolveFamilyFile(name));
+    if (!file.exists()) {
+        ReportMissingMainIni(name);
+        return false;
+    }
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else
+        reason = NotSettingsReason(file.readAll());
+    if (reason.isEmpty())
+        return true;
+    ShowStartUpMessage(QStringLiteral("The main INI file %1 cannot be read as settings: %2.")
+                           .arg(file.fileName(), reason) +
+                       QStringLiteral("\r") + ProgramFolderHint());
+    RequestTerminate();
+    return false;
+}
 
 QString CompanySysIniFileName() {
     return WithSlash(FirstCompanyDBPath) + QStringLiteral("qivsys.ini");
@@ -299,6 +354,8 @@ void SetGlobalVariables(const QString& exeDir, const QStringList& arguments) {
     RegisterTavlMessages();
     QuitSystem = false;
     ReadIniToGlb();
+    if (!CheckWebAddress())
+        return;
     MainIniFileName = ProjectVar->ExePath + QStringLiteral("TAVL") + QStringLiteral(".ini");
     TempFilesPath = exeDir + QStringLiteral("Temp/");
     if (!CheckTempFilesPath())
@@ -331,6 +388,13 @@ void ReadIniToGlb() {
 bool Decrypt(const QString& stored, QString& password, QString& error) {
     password.clear();
     const QStringList pieces = stored.split(QLatin1Char('.'));
+    // Every piece ends with "."; anything after the last one is a value typed as it is, which
+    // would otherwise log in with an empty password.
+    if (!pieces.last().trimmed().isEmpty()) {
+        error = QStringLiteral("\"%1\" is not a run of numbers each followed by \".\"")
+                    .arg(pieces.last().trimmed());
+        return false;
+    }
     // The last element is the text after the last "." (or the whole text without one).
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
         bool ok = false;

@@ -125,13 +125,17 @@ void GetBrnID(const QStringList& arguments);
 // variables, clears the previous layout key and runs SetGlobalVariables. exeDir is the
 // program folder (ending with "/"); arguments are the command line, program name first.
 void GlobalSettingsStartUp(const QString& exeDir, const QStringList& arguments);
+// Runs before every start-up block, so that a folder that is not an installation is left as
+// it is: false (the reason shown, the program to end) when exeDir holds no TAVL.INI or one
+// that cannot be read as settings.
+bool CheckMainIniFile(const QString& exeDir);
 void SetGlobalVariables(const QString& exeDir, const QStringList& arguments);
 void ReadIniToGlb();
 
 // The stored form of the "pwd" key: a run of decimal numbers each followed by ".", one per
 // character, odd-numbered pieces holding the character code + DecryptOddOffset, even ones +
-// DecryptEvenOffset. Text after the last "." is ignored. False (with the reason) when a
-// piece is not an integer or gives no character.
+// DecryptEvenOffset. False (with the reason) when a piece is not an integer or gives no
+// character, or when text follows the last "." (a password typed as it is).
 constexpr int DecryptOddOffset = 37;
 constexpr int DecryptEvenOffset = 71;
 bool Decrypt(const QString& stored, QString& password, QString& error);

@@ -107,9 +107,18 @@ void ShowPvarMessage(const QString& text) {
     platform::UserInterface().ShowMessage(text);
 }
 
+// What to do on this system about a missing file of the installation.
+QString MissingFileHint(const QString& what) {
+    if (what == QLatin1String("System Variables"))
+        return QStringLiteral("On this system: the key path of section [DATA] in TAVL.INI names "
+                              "the data folder that holds TAVLSys.ini; ") +
+               QStringLiteral("scripts/make-program-folder.sh DIR lays out a complete one.");
+    return ProgramFolderHint();
+}
+
 void ReportMissingFile(const QString& what, const QString& fileName) {
     ShowPvarMessage(QStringLiteral("Unable to locate ") + what + CR + QStringLiteral("ini file:") +
-                    fileName + CR + RunSetup);
+                    fileName + CR + RunSetup + CR + MissingFileHint(what));
     RequestTerminate();
 }
 
@@ -166,11 +175,8 @@ void tProjectVar::LoadFromVersionVars(const QString& VersionVarsIniFileName) {
 }
 
 void tProjectVar::LoadFromMainIniVars(const QString& MainIniVarsIniFileName) {
-    if (FamilyFileExists(MainIniVarsIniFileName))
-        return;
-    ShowPvarMessage(_zS(QStringLiteral("Unable to locate Main")) + CR +
-                    _zS(QStringLiteral("ini file:")) + MainIniVarsIniFileName + CR + _zS(RunSetup));
-    RequestTerminate();
+    if (!FamilyFileExists(MainIniVarsIniFileName))
+        ReportMissingMainIni(MainIniVarsIniFileName);
 }
 
 QByteArray tProjectVar::ToRecord() const {
@@ -207,6 +213,19 @@ void tProjectVar::CopyIn() {
 
 // ---- Start-up -----------------------------------------------------------------------------
 
+QString ProgramFolderHint() {
+    return QStringLiteral("On this system: lay out a program folder with "
+                          "scripts/make-program-folder.sh DIR and start the handler there, or "
+                          "name one with --program-dir DIR.");
+}
+
+void ReportMissingMainIni(const QString& fileName) {
+    ShowPvarMessage(_zS(QStringLiteral("Unable to locate Main")) + CR +
+                    _zS(QStringLiteral("ini file:")) + fileName + CR + _zS(RunSetup) + CR +
+                    ProgramFolderHint());
+    RequestTerminate();
+}
+
 void SetProjectVariables() {
     if (!FamilyFileExists(MainIniFileName)) {
         ReportMissingFile(QStringLiteral("Main"), MainIniFileName);
@@ -219,7 +238,9 @@ void SetProjectVariables() {
         ShowPvarMessage(QStringLiteral("Unable read System Data Path in") + CR +
                         QStringLiteral("ini file:") + MainIniFileName + CR +
                         QStringLiteral(".. This problem must be resolved ") +
-                        QStringLiteral("before using the system !!!"));
+                        QStringLiteral("before using the system !!!") + CR +
+                        QStringLiteral("On this system: set the key path of section [DATA] in "
+                                       "TAVL.INI to the local data folder."));
         RequestTerminate();
         return;
     }

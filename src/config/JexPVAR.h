@@ -95,6 +95,11 @@ extern QString SysInfoFullFileName;
 // Not chained: checks the main INI file and its data folder ([DATA] path), then loads the
 // variables from the files and publishes them. A missing file or data folder is reported
 // and ends the application.
+// The line that says how to get a program folder on this system.
+QString ProgramFolderHint();
+// "Unable to locate Main ini file:" with the file and what to do; the program is to end.
+void ReportMissingMainIni(const QString& fileName);
+
 void SetProjectVariables();
 void SetProjectVariablesFromFiles();
 void LoadProjectVarFromSystemFiles();

@@ -53,7 +53,9 @@ TShareStr::TShareStr(const QString& xName, int xLength)
 TShareStr::~TShareStr() {
     FSharedBuffer = nullptr;
     hMutex.reset();
-    hMapFile.Close();
+    // The block and its mutex go with the last program of the family that uses them.
+    hMapFile.CloseRemovingIfLast({platform::DefaultBusFolder() + QLatin1Char('/') + MemName +
+                                  QStringLiteral("Mutex.mutex")});
 }
 
 void TShareStr::SetValue(const QByteArray& value) {

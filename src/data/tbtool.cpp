@@ -88,18 +88,30 @@ void InsertRow(tbsql::Connection& db, const QString& sql, const QList<TtbFieldDe
 }
 
 // Reads one field starting at pos; pos ends on the character after it.
-QString ParseField(const QString& text, qsizetype& pos) {
+// line: the line on which the field begins, for the message about a quote left open.
+QString ParseField(const QString& text, qsizetype& pos, int line) {
     QString field;
     if (pos < text.size() && text.at(pos) == QLatin1Char('"')) {
-        ++pos;
-        while (pos < text.size()) {
+        const qsizetype quote = pos++;
+        bool closed = false;
+        while (pos < text.size() && !closed) {
             const QChar c = text.at(pos++);
             if (c != QLatin1Char('"'))
                 field.append(c);
             else if (pos < text.size() && text.at(pos) == QLatin1Char('"'))
                 field.append(text.at(pos++));
             else
-                break;
+                closed = true;
+        }
+        // Taking the rest of the text as one value would hide a damaged file.
+        if (!closed) {
+            const qsizetype lineStart =
+                quote == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), quote - 1) + 1;
+            const qsizetype column = quote - lineStart + 1;
+            throw EDatabaseError(
+                QStringLiteral("CSV line %1, column %2: the quoted field is never closed")
+                    .arg(line)
+                    .arg(column));
         }
     }
     while (pos < text.size() && text.at(pos) != QLatin1Char(',') &&
@@ -179,7 +191,7 @@ QList<QStringList> ParseCsv(const QString& text, QList<int>* lineNumbers) {
         QStringList row;
         for (;;) {
             const qsizetype start = pos;
-            row.append(ParseField(text, pos));
+            row.append(ParseField(text, pos, line));
             line += int(text.mid(start, pos - start).count(QLatin1Char('\n')));
             if (pos >= text.size() || text.at(pos) != QLatin1Char(','))
                 break;

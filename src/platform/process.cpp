@@ -165,7 +165,7 @@ TProcessStart LinuxProcesses::Start(const QString& program, const QStringList& a
                        : ::posix_spawnp(&pid, path.constData(), settings.Actions(),
                                         settings.Attributes(), argv.Get(), environ);
     if (rc != 0)
-        return {false, 0, WindowsStartErrorCode(rc, program)};
+        return {false, 0, WindowsStartErrorCode(rc, program), rc};
     CollectWhenEnded(pid);
     return {true, pid, 0};
 }

@@ -17,6 +17,7 @@ struct TProcessStart {
     bool Started = false;
     qint64 ProcessId = 0;
     int ErrorCode = 0;
+    int SystemError = 0; // the system's error number behind ErrorCode
 };
 
 // Process creation and the facts about processes that restarting needs.

@@ -50,6 +50,23 @@ int OpenNoInterrupt(const QByteArray& path, int flags) {
     return fd;
 }
 
+int FlockNoInterrupt(int fd, int operation) {
+    int rc = 0;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// True when the path still names the file open as fd (the last user may have removed it
+// while this program waited for its shared lock).
+bool StillNamed(int fd, const QByteArray& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 } // namespace
 
 SharedMemoryBlock::~SharedMemoryBlock() {
@@ -93,14 +110,24 @@ bool SharedMemoryBlock::Open(const QString& folder, const QString& name, qsizety
 
 bool SharedMemoryBlock::OpenFile(const QString& path, bool& created, QString& error) {
     const QByteArray encoded = QFile::encodeName(path);
-    // Another program may remove the file between the two opens; try again then.
-    for (int attempt = 0; attempt < 3 && FFd < 0; ++attempt) {
+    // Another program may remove the file between the two opens, or as its last user while
+    // this one waits for its lock; try again then.
+    for (int attempt = 0; attempt < 20 && FFd < 0; ++attempt) {
         FFd = OpenNoInterrupt(encoded, O_RDWR | O_CREAT | O_EXCL);
         created = FFd >= 0;
         if (FFd < 0 && errno == EEXIST)
             FFd = OpenNoInterrupt(encoded, O_RDWR);
         if (FFd < 0 && errno != ENOENT)
             break;
+        if (FFd < 0)
+            continue;
+        if (FlockNoInterrupt(FFd, LOCK_SH) != 0)
+            return Fail(errno, QStringLiteral("cannot lock the shared block"), error);
+        if (!StillNamed(FFd, encoded)) {
+            ::close(FFd);
+            FFd = -1;
+            errno = ENOENT;
+        }
     }
     if (FFd < 0)
         return Fail(errno, QStringLiteral("cannot open the shared block"), error);
@@ -125,6 +152,27 @@ bool SharedMemoryBlock::EnsureSize(qsizetype size, QString& error) {
     if (rc != 0)
         return Fail(errno, QStringLiteral("cannot size the shared block"), error);
     return true;
+}
+
+bool SharedMemoryBlock::CloseRemovingIfLast(const QStringList& companionFiles) {
+    bool last = false;
+    // The exclusive lock is granted only when no other user holds its shared one; a program
+    // that opens the file meanwhile waits for its lock and then finds the file gone.
+    // Giving up the shared lock first lets two last users that close at once settle it: the
+    // second to try finds no other lock.
+    if (FFd >= 0 && FlockNoInterrupt(FFd, LOCK_UN) == 0 &&
+        FlockNoInterrupt(FFd, LOCK_EX | LOCK_NB) == 0) {
+        const QByteArray path = QFile::encodeName(FFileName);
+        if (StillNamed(FFd, path)) {
+            last = true;
+            // The companions first: a program that makes a new block makes them anew.
+            for (const QString& file : companionFiles)
+                ::unlink(QFile::encodeName(file).constData());
+            ::unlink(path.constData());
+        }
+    }
+    Close();
+    return last;
 }
 
 void SharedMemoryBlock::Close() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
 // A named block of memory shared by the family's programs: the file "<name>.shm" in the
 // session folder, of the block's size, mapped shared, readable and writable by this user
 // only. Whoever creates the file knows that the block is new. The mapping ends with the
-// object; the file stays for the other programs.
+// object; the file stays for the other programs unless the last user removes it
+// (CloseRemovingIfLast). Each user holds a shared flock on the file, so the last one can
+// tell.
 class SharedMemoryBlock {
 public:
     SharedMemoryBlock() = default;
@@ -23,6 +26,10 @@ public:
     bool Open(const QString& folder, const QString& name, qsizetype size, bool& created,
               QString& error);
     void Close();
+    // Closes; when no other program has the block open, first removes the companion files
+    // (a mutex of the block's users) and the block's file, as a named block of the family
+    // goes with its last user. True when this was the last user.
+    bool CloseRemovingIfLast(const QStringList& companionFiles = {});
 
     bool IsOpen() const { return FData != nullptr; }
     char* Data() { return static_cast<char*>(FData); }

@@ -12,8 +12,13 @@ ConsoleUserInterface& TheConsoleUi() {
     return ui;
 }
 
+// The family's texts separate their lines with CR, which a terminal does not show as a line
+// break.
 void WriteToStdErr(const QString& prefix, const QString& text) {
-    std::fprintf(stderr, "%s%s\n", qPrintable(prefix), qPrintable(text));
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::fprintf(stderr, "%s%s\n", qPrintable(prefix), qPrintable(lines));
     std::fflush(stderr);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "About.h"
 
+#include "platform/toolcli.h"
+
 #include "config/JexGLB.h"
 #include "config/zInter.h"
 
@@ -34,20 +36,24 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProductName->setFont(bold);
     VersionLb = NewLabel(QStringLiteral("VersionLb"), QString(), this);
     UpdVerLb = NewLabel(QStringLiteral("UpdVerLb"), QString(), this);
+    // The product's version comes from Version.INI; the build's is what --version prints.
+    BuildLb = NewLabel(QStringLiteral("BuildLb"),
+                       QStringLiteral("Build: ") + platform::BuildVersion(), this);
     Comments = NewLabel(QStringLiteral("Comments"),
                         QStringLiteral("Collects land-line call-ins and mobile check-ins"), this);
     Copyright = NewLabel(QStringLiteral("Copyright"), QStringLiteral("VYX - TAVL"), this);
-    layout->addWidget(ProgramIcon, 0, 0, 4, 1, Qt::AlignTop);
+    layout->addWidget(ProgramIcon, 0, 0, 5, 1, Qt::AlignTop);
     layout->addWidget(ProductName, 0, 1);
     layout->addWidget(VersionLb, 1, 1);
     layout->addWidget(UpdVerLb, 2, 1);
-    layout->addWidget(Comments, 3, 1);
-    layout->addWidget(Copyright, 4, 1);
+    layout->addWidget(BuildLb, 3, 1);
+    layout->addWidget(Comments, 4, 1);
+    layout->addWidget(Copyright, 5, 1);
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok, 5, 0, 1, 2, Qt::AlignCenter);
+    layout->addWidget(ok, 6, 0, 1, 2, Qt::AlignCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -16,6 +16,7 @@ public:
     QLabel* ProductName = nullptr;
     QLabel* VersionLb = nullptr;
     QLabel* UpdVerLb = nullptr;
+    QLabel* BuildLb = nullptr;
     QLabel* Comments = nullptr;
     QLabel* Copyright = nullptr;
 

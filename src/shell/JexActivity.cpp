@@ -30,6 +30,8 @@ void TJEXCallHandlerMainForm::PerformActivities(const platform::TMsg& msg) {
     if (msg.Msg != WM_UserPerformActivities || FLoopRunning)
         return;
     FLoopPosted = false;
+    if (FExitStatus != 0) // a critical error is ending the program
+        return;
     FLoopRunning = true;
     FRaisedPassesInARow = 0;
     try {
@@ -43,6 +45,8 @@ void TJEXCallHandlerMainForm::PerformActivities(const platform::TMsg& msg) {
     FLoopRunning = false;
     DisplayStatistics();
     FlushDisplay();
+    if (FExitStatus != 0)
+        EndAfterCriticalError();
 }
 
 bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
@@ -97,6 +101,9 @@ bool TJEXCallHandlerMainForm::WebUrl_InzProcessing() {
     CancelRequested = false;
     DisplayStatistics();
     FAbort = false;
+    // A pass begins only while the loop runs; a stop that did not end the loop (a restart
+    // whose launch failed) must not leave the buttons of a stopped one.
+    ShowLoopRunning();
     return true;
 }
 

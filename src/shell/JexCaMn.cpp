@@ -441,6 +441,20 @@ void TJEXCallHandlerMainForm::DoCriticalError(const QString& text) {
     SetToAbort();
     CancelRequested = true;
     platform::PostMessage(this, JEXRestore, 0, 0);
+    if (FEndOnCriticalError && FExitStatus == 0) {
+        FExitStatus = ExitCriticalError;
+        QMetaObject::invokeMethod(this, &TJEXCallHandlerMainForm::EndAfterCriticalError,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void TJEXCallHandlerMainForm::EndAfterCriticalError() {
+    // A running loop ends at its next check and comes back here.
+    if (FLoopRunning)
+        return;
+    ExitBtn->setEnabled(true);
+    close();
+    QCoreApplication::exit(FExitStatus);
 }
 
 void TJEXCallHandlerMainForm::DisplayStatistics() {
@@ -593,12 +607,16 @@ void TJEXCallHandlerMainForm::StartProcess() {
     FAbort = false;
     FDataModule.Aborted = false;
     FPgmWillEndAsExpected = false;
-    CancelBtn->setEnabled(true);
-    ExitBtn->setEnabled(false);
-    StartBtn->setEnabled(false);
+    ShowLoopRunning();
     showMinimized();
     FLoopPosted = true;
     platform::PostMessage(this, WM_UserPerformActivities, 0, 0);
+}
+
+void TJEXCallHandlerMainForm::ShowLoopRunning() {
+    CancelBtn->setEnabled(true);
+    ExitBtn->setEnabled(false);
+    StartBtn->setEnabled(false);
 }
 
 void TJEXCallHandlerMainForm::CancelActivities() {

@@ -35,6 +35,8 @@ public:
     static constexpr quint32 WM_UserPerformActivities = 1130;
     static constexpr quint32 WM_UserDoCancelActivities = 1131;
     static constexpr const char* ClassName = "TJEXCallHandlerMainForm";
+    // The program's status after a critical error ended a run without a display.
+    static constexpr int ExitCriticalError = 3;
     static constexpr const char* DesignCaption =
         "MIRN WEB Handler  (do not change - will be replaced after startup)";
 
@@ -86,6 +88,11 @@ public:
     // The session ends (SIGTERM, SIGINT, SIGHUP): log it once and end the program.
     void SessionEnd();
     bool ActivityLoopRunning() const { return FLoopRunning || FLoopPosted; }
+    // Without a display nobody sees the critical-error panel: a critical error then ends the
+    // program (after the loop has come back) with ExitCriticalError.
+    void SetEndOnCriticalError(bool on) { FEndOnCriticalError = on; }
+    // 0 unless a critical error ended the program.
+    int ExitStatus() const { return FExitStatus; }
 
     // The activity loop.
     void PerformActivities(const platform::TMsg& msg);
@@ -181,6 +188,9 @@ private:
     void CloseProgram();
     void RestoreAndBringToFront();
     void ShowIdleText(quint32 elapsedSecs, int totalSecs);
+    void EndAfterCriticalError();
+    // Cancel enabled, Start and Exit disabled: the loop runs.
+    void ShowLoopRunning();
 
     void StartBtnClick();
     void CancelBtnClick();
@@ -211,4 +221,6 @@ private:
     bool FLoopRunning = false;
     bool FLoopPosted = false;
     int FRaisedPassesInARow = 0;
+    bool FEndOnCriticalError = false;
+    int FExitStatus = 0;
 };

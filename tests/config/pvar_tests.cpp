@@ -113,21 +113,27 @@ protected:
 };
 
 TEST_F(ProjectVarTest, ANewBlockIsFilledWithHashesAndAnExistingOneIsLeftAlone) {
-    {
-        TShareStr block(BlockName(), 6668);
-        EXPECT_EQ(block.GetMemLength(), MemLength);
-        EXPECT_TRUE(block.HoldsMutex());
-        EXPECT_TRUE(QFile::exists(platform::DefaultBusFolder() + QLatin1Char('/') + BlockName() +
-                                  QStringLiteral("Mutex.mutex")));
-        EXPECT_EQ(block.GetValue(), HashFill(MemLength));
-        EXPECT_EQ(BlockOnDisk(), HashFill(MemLength) + QByteArray(1, '\0'));
-        // A value longer than the block stops at its length.
-        block.SetValue(QByteArray(MemLength + 10, 'v'));
-        EXPECT_EQ(block.GetValue(), QByteArray(MemLength, 'v'));
-    }
-    TShareStr again(BlockName(), 6668);
-    EXPECT_FALSE(again.HoldsMutex());
-    EXPECT_EQ(BlockOnDisk(), QByteArray(MemLength, 'v') + QByteArray(1, '\0'));
+    const QString mutexFile = platform::DefaultBusFolder() + QLatin1Char('/') + BlockName() +
+                              QStringLiteral("Mutex.mutex");
+    auto first = std::make_unique<TShareStr>(BlockName(), 6668);
+    EXPECT_EQ(first->GetMemLength(), MemLength);
+    EXPECT_TRUE(first->HoldsMutex());
+    EXPECT_TRUE(QFile::exists(mutexFile));
+    EXPECT_EQ(first->GetValue(), HashFill(MemLength));
+    EXPECT_EQ(BlockOnDisk(), HashFill(MemLength) + QByteArray(1, '\0'));
+    // A value longer than the block stops at its length.
+    first->SetValue(QByteArray(MemLength + 10, 'v'));
+    EXPECT_EQ(first->GetValue(), QByteArray(MemLength, 'v'));
+
+    auto again = std::make_unique<TShareStr>(BlockName(), 6668);
+    EXPECT_FALSE(again->HoldsMutex());
+    first.reset();
+    EXPECT_EQ(BlockOnDisk(), QByteArray(MemLength, 'v') + QByteArray(1, '\0'))
+        << "the block stays while a program uses it";
+    EXPECT_TRUE(QFile::exists(mutexFile));
+    again.reset();
+    EXPECT_FALSE(QFile::exists(BlockFile())) << "the last user removes the block";
+    EXPECT_FALSE(QFile::exists(mutexFile)) << "and its mutex";
 
     // Without a branch id from the command line nothing stands between the name's two parts.
     const tProjectVar unnamed{QString()};
@@ -269,6 +275,10 @@ TEST_F(ProjectVarTest, AStartThatIsNotChainedLoadsTheFilesAndPublishesThem) {
 
 TEST_F(ProjectVarTest, MissingFilesAreReportedAndEndTheApplication) {
     const QString run = QStringLiteral("\rRun setup to reinstall the program correctly.");
+    const QString folderHint = QStringLiteral("\r") + ProgramFolderHint();
+    const QString sysVarsHint = QStringLiteral(
+        "\rOn this system: the key path of section [DATA] in TAVL.INI names the data folder that "
+        "holds TAVLSys.ini; scripts/make-program-folder.sh DIR lays out a complete one.");
     const QString mainIni = FExePath + QStringLiteral("TAVL.ini");
     const QString noSlash = FTemp.FilePath(QStringLiteral("data"));
     const struct {
@@ -283,29 +293,32 @@ TEST_F(ProjectVarTest, MissingFilesAreReportedAndEndTheApplication) {
          "",
          true,
          true,
-         {QStringLiteral("Unable to locate Main\rini file:") + mainIni + run},
+         {QStringLiteral("Unable to locate Main\rini file:") + mainIni + run + folderHint},
          false},
         {"no DATA section",
          "[Other]\r\npath=x\r\n",
          true,
          true,
          {QStringLiteral("Unable read System Data Path in\rini file:") + mainIni +
-          QStringLiteral("\r.. This problem must be resolved before using the system !!!")},
+          QStringLiteral("\r.. This problem must be resolved before using the system !!!") +
+          QStringLiteral("\rOn this system: set the key path of section [DATA] in TAVL.INI "
+                         "to the local data folder.")},
          false},
         {"empty data path: looked for in the current folder",
          "[DATA]\r\npath=\r\n",
          true,
          true,
-         {QStringLiteral("Unable to locate System Variables\rini file:TAVLSys.ini") + run},
+         {QStringLiteral("Unable to locate System Variables\rini file:TAVLSys.ini") + run +
+          sysVarsHint},
          true},
         {"no final slash, no version file",
          "[DATA]\r\npath=" + noSlash.toUtf8() + "\r\n",
          true,
          false,
          {QStringLiteral("Unable to locate System Variables\rini file:") + noSlash +
-              QStringLiteral("TAVLSys.ini") + run,
+              QStringLiteral("TAVLSys.ini") + run + sysVarsHint,
           QStringLiteral("Unable to locate Version\rini file:") + FExePath +
-              QStringLiteral("Version.ini") + run},
+              QStringLiteral("Version.ini") + run + folderHint},
          true},
     };
     const QString previousDir = QDir::currentPath();

@@ -161,20 +161,28 @@ TEST_F(SettingsTest, PasswordIsStoredEncodedAndAnUnreadableOneStopsTheStart) {
         EXPECT_EQ(decoded, password);
     }
     QString decoded, error;
-    EXPECT_TRUE(Decrypt(QStringLiteral("12345"), decoded, error)) << "no '.' at all";
-    EXPECT_TRUE(decoded.isEmpty());
+    for (const char* typed : {"12345", "hello", "108.172.x"}) {
+        EXPECT_FALSE(Decrypt(QString::fromLatin1(typed), decoded, error)) << typed;
+        EXPECT_TRUE(decoded.isEmpty()) << typed;
+    }
 
     ReadWith("[User]\npwd=   \n");
     EXPECT_TRUE(GlbPassword.isEmpty());
     EXPECT_FALSE(TerminateRequested);
     ReadWith("[User]\npwd=" + Encrypt(QStringLiteral("abc")).toUtf8() + "\n");
     EXPECT_EQ(GlbPassword, QStringLiteral("abc"));
-    ReadWith("[User]\npwd=120.1x9.\n");
-    EXPECT_TRUE(TerminateRequested);
-    ASSERT_EQ(FUi.Messages.size(), 1);
-    EXPECT_TRUE(FUi.Messages[0].contains(QStringLiteral("\"pwd\"")));
-    EXPECT_TRUE(FUi.Messages[0].contains(MainIniName));
-    EXPECT_TRUE(GlbPassword.isEmpty());
+    for (const QByteArray& stored : {QByteArray("120.1x9."), QByteArray("hello")}) {
+        FUi.Messages.clear();
+        TerminateRequested = false;
+        ReadWith("[User]\npwd=" + stored + "\n");
+        EXPECT_TRUE(TerminateRequested) << stored.constData();
+        ASSERT_EQ(FUi.Messages.size(), 1);
+        for (const QString& part :
+             {QStringLiteral("\"pwd\""), QStringLiteral("[User]"), MainIniName,
+              QStringLiteral("tavl-mirn-handler --encode-password")})
+            EXPECT_TRUE(FUi.Messages[0].contains(part)) << FUi.Messages[0].toStdString();
+        EXPECT_TRUE(GlbPassword.isEmpty());
+    }
 }
 
 TEST(CommandLine, BranchIdIsTakenOnlyInAChainedStart) {

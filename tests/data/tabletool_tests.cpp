@@ -70,6 +70,10 @@ TEST_F(TableToolTest, ABadLineAddsNoRowAndNamesTheProblem) {
          "Table \"TimeZoneMaster\": \"Offset\" is not a column of the table"},
         {"TznID,tznid\n1,2\n", "Table \"TimeZoneMaster\": the column \"TznID\" is given twice"},
         {"", "Table \"TimeZoneMaster\": the CSV text has no header line"},
+        {ZoneHeader + "1,\"EST\n", "CSV line 2, column 3: the quoted field is never closed"},
+        {ZoneHeader + "1,\"E\nS\",,-,05:00:00,Y\n2,CET,\"x",
+         "CSV line 4, column 7: the quoted field "
+         "is never closed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -122,12 +126,17 @@ TEST_F(TableToolTest, TheCommandLineToolCreatesLoadsAndPrintsTables) {
     EXPECT_EQ(RunTool({"create", dir, "EmployeeMaster", "LocalJEXMaster"}).ExitCode, 0);
     EXPECT_EQ(RunTool({"import", dir, "EmployeeMaster", FTemp.FilePath("employees.csv")}).ExitCode,
               0);
-    EXPECT_EQ(
-        RunTool({"import", dir, "LocalJEXMaster", "-"}, "EmpId,CallerID\n7,555-0100\n").ExitCode,
-        0);
+    const ToolRun one =
+        RunTool({"import", dir, "LocalJEXMaster", "-"}, "EmpId,CallerID\n7,555-0100\n");
+    EXPECT_EQ(one.ExitCode, 0);
+    EXPECT_EQ(one.Err, QByteArray("1 row added to LocalJEXMaster\n"));
+    const ToolRun open = RunTool({"import", dir, "LocalJEXMaster", "-"}, "EmpId,CallerID\n1,\"x");
+    EXPECT_EQ(open.ExitCode, 1);
+    EXPECT_TRUE(open.Err.contains("CSV line 2, column 3")) << open.Err.data();
     const ToolRun printed = RunTool({"export", dir, "EmployeeMaster"});
     EXPECT_EQ(printed.ExitCode, 0);
     EXPECT_TRUE(printed.Out.endsWith("\n101,Ann,,Archer,,,,,,,,,,,,,\n")) << printed.Out.data();
+    EXPECT_EQ(RunTool({"export", dir, "LocalJEXMaster"}).Out.count('\n'), 2) << "one row";
     EXPECT_TRUE(RunTool({"export", dir, "LocalJEXMaster"}).Out.contains("\n1,,,,,,,,,,,,,7,"));
 
     const ToolRun refused = RunTool({"create", dir, "EmployeeMaster"});

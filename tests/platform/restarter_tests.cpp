@@ -75,8 +75,7 @@ TEST_F(RestarterTest, RefusesWrongArguments) {
         QProcess p;
         const TRun run = RunRestarter(p, args);
         EXPECT_EQ(run.ExitCode, 2);
-        EXPECT_TRUE(run.Err.contains(QStringLiteral("Usage: XRePgmRestarter.exe")))
-            << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Try --help"))) << run.Err.toStdString();
     }
 }
 
@@ -138,8 +137,8 @@ TEST_F(RestarterTest, StaleWindowFilesDoNotHoldItAndAFailedStartIsReported) {
                                               QStringLiteral("Dead Handler"), Purpose});
     QFile::remove(win.fileName());
     EXPECT_EQ(run.ExitCode, 3);
-    EXPECT_TRUE(
-        run.Err.contains(QStringLiteral("cannot start \"%1\": Windows error 3").arg(missing)))
+    EXPECT_TRUE(run.Err.contains(
+        QStringLiteral("cannot start \"%1\": Path not found (error no 3: ").arg(missing)))
         << run.Err.toStdString();
 }
 

@@ -74,6 +74,39 @@ TEST_F(SharedMemoryTest, TheCreatorKnowsTheBlockIsNewAndALaterOpenSeesItsData) {
     EXPECT_EQ(QByteArray(again.Data() + BlockSize - 5, 5), QByteArray("tail!"));
 }
 
+// Each user holds a shared lock on the block (a lock belongs to one open of the file, so two
+// opens in one process count as two users): only the last one removes the block, and its
+// mutex with it.
+TEST_F(SharedMemoryTest, TheLastUserRemovesTheBlockAndItsCompanions) {
+    const QString name = QStringLiteral("Jex_Global_Variable_File_8.PVR");
+    const QString mutex =
+        FTemp.Write(QStringLiteral("bus/") + name + QStringLiteral("Mutex.mutex"), "");
+    bool created = false;
+    QString error;
+    SharedMemoryBlock first;
+    ASSERT_TRUE(first.Open(Folder(), name, BlockSize, created, error)) << error.toStdString();
+    SharedMemoryBlock second;
+    ASSERT_TRUE(second.Open(Folder(), name, BlockSize, created, error)) << error.toStdString();
+    EXPECT_FALSE(created);
+    std::memcpy(second.Data(), "kept", 4);
+
+    EXPECT_FALSE(first.CloseRemovingIfLast({mutex}));
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_TRUE(QFile::exists(BlockFile(name)));
+    EXPECT_TRUE(QFile::exists(mutex));
+    EXPECT_EQ(RunPeer({QStringLiteral("read"), Folder(), name, QString::number(BlockSize),
+                       QStringLiteral("0"), QStringLiteral("4")}),
+              QStringList({QStringLiteral("existing"), QStringLiteral("6b657074")}))
+        << "another program still finds it";
+
+    EXPECT_TRUE(second.CloseRemovingIfLast({mutex}));
+    EXPECT_FALSE(QFile::exists(BlockFile(name)));
+    EXPECT_FALSE(QFile::exists(mutex));
+    SharedMemoryBlock again;
+    ASSERT_TRUE(again.Open(Folder(), name, BlockSize, created, error)) << error.toStdString();
+    EXPECT_TRUE(created);
+}
+
 TEST_F(SharedMemoryTest, WritesAreSeenByAnotherProcessBothWays) {
     const QString name = QStringLiteral("Shared");
     SharedMemoryBlock block;

@@ -161,6 +161,14 @@ protected:
                                                                           : -1;
     }
 
+    // The handler's exit status once it has ended by itself; -1 when it has not within 30 s.
+    int WaitForExit() {
+        const bool finished = FHandler->waitForFinished(30000);
+        FOutput += QString::fromUtf8(FHandler->readAll());
+        return finished && FHandler->exitStatus() == QProcess::NormalExit ? FHandler->exitCode()
+                                                                          : -1;
+    }
+
     // One pass of the handler's loop (until its last line), then the end message.
     void RunOnePass(const QString& lastLine = PassEnded) {
         StartHandler();
@@ -421,7 +429,9 @@ TEST_F(HandlerEndToEndTest, ARowThatCannotBePostedIsACriticalErrorThatStopsTheRu
     Install({LandLine(1, 101), LandLine(2, 102), LandLine(3, 103)}, {Mobile(11, 101)});
     ExecOnJexMstL("CREATE TRIGGER refuse BEFORE INSERT ON LocalJEXMaster WHEN NEW.EmpId = 102 "
                   "BEGIN SELECT RAISE(ABORT, 'the disk refuses the row'); END");
-    RunOnePass();
+    // Without a display nobody would see the critical-error panel: the run ends by itself.
+    StartHandler();
+    EXPECT_EQ(WaitForExit(), 3) << FOutput.toStdString();
 
     const QString errors = LogText("Error");
     EXPECT_TRUE(errors.contains("Exception Error in WriteToJexMstL : ")) << errors.toStdString();
@@ -432,6 +442,10 @@ TEST_F(HandlerEndToEndTest, ARowThatCannotBePostedIsACriticalErrorThatStopsTheRu
     EXPECT_EQ(Positions("LastLandLineCallId"), "1|1");
     EXPECT_EQ(RequestedLastIds("GetCheckInOrOutList"), QStringList()) << "the run stopped";
     EXPECT_FALSE(LogText("Normal").contains("Call In Log Id :3 "));
+    const QString normal = LogText("Normal");
+    EXPECT_TRUE(normal.contains("Line Types Logged : Error Lines: ")) << "the counts";
+    EXPECT_TRUE(normal.trimmed().endsWith("MIRN WEB Handler Ended **** UnExpectedly ****"))
+        << normal.toStdString();
 }
 
 TEST_F(HandlerEndToEndTest, NoPageIsRequestedWithoutEndAndNoRecordIsStoredTwice) {
@@ -456,7 +470,8 @@ TEST_F(HandlerEndToEndTest, NoPageIsRequestedWithoutEndAndNoRecordIsStoredTwice)
 }
 
 // Names from the service with every kind of line break and a NUL: the rows hold them as
-// sent (in the fields' code page), and no log line starts other than with a stamp or the continuation indentation.
+// sent (in the fields' code page), and no log line starts other than with a stamp or the
+// continuation indentation.
 TEST_F(HandlerEndToEndTest, NamesFromTheServiceCannotForgeLogLines) {
     const QString forged = "[Sat 01Jan2000 00:00:00] <Error>: forged";
     const QStringList firstNames = {"Ann\n" + forged, "Bea\r" + forged, "Cy\r\n" + forged,

@@ -5,6 +5,7 @@
 #include "listening_window.h"
 #include "program_folder.h"
 #include "tables_fixture.h"
+#include "temp_folder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -105,28 +106,65 @@ TEST_F(HandlerProcessTest, TheEncodedPasswordReadsBackAsTyped) {
     EXPECT_EQ(password, QStringLiteral("pässwort 1"));
 }
 
+// Replaces the main INI file's text.
+void WriteMainIni(const ProgramFolder& p, const QByteArray& text) {
+    QFile::remove(p.MainIni());
+    QFile ini(p.MainIni());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(text);
+}
+
+// Puts the text before the main INI file's own, where its keys win (the first of a key counts).
+void AppendToMainIni(const ProgramFolder& p, const QByteArray& text) {
+    QFile ini(p.MainIni());
+    ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+    QByteArray all = ini.readAll();
+    ini.seek(0);
+    ini.write(text + all);
+}
+
 TEST_F(HandlerProcessTest, AnUnusableInstallationEndsTheStartWithItsMessage) {
+    const QString programHint = QStringLiteral("On this system: lay out a program folder with "
+                                               "scripts/make-program-folder.sh DIR");
     const struct {
         const char* what;
         std::function<void(const ProgramFolder&)> spoil;
-        const char* message;
+        QString message;
     } cases[] = {
         {"no main INI file", [](const ProgramFolder& p) { QFile::remove(p.MainIni()); },
-         "Unable to locate Main\rini file:"},
+         QStringLiteral("Unable to locate Main\nini file:") + "%1TAVL.INI\n" +
+             "Run setup to reinstall the program correctly.\n" + programHint},
+        {"a main INI file that is not settings",
+         [](const ProgramFolder& p) {
+             WriteMainIni(p, QByteArray("\x7f"
+                                        "ELF\0\0garbage",
+                                        12));
+         },
+         "The main INI file %1TAVL.INI cannot be read as settings: it holds binary data.\n" +
+             programHint},
         {"no data path",
          [](const ProgramFolder& p) {
-             QFile::remove(p.MainIni());
-             QFile ini(p.MainIni());
-             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-             ini.write("[Global]\r\nMirnWebIdlTime=2\r\n");
+             WriteMainIni(p, "[Global]\r\nMirnWebIdlTime=2\r\n[URL]\r\nIP=http://127.0.0.1:9\r\n");
          },
-         "Unable read System Data Path in\rini file:"},
+         QStringLiteral("Unable read System Data Path in\nini file:")},
         {"no system variables",
          [](const ProgramFolder& p) { QFile::remove(p.DataDir() + QStringLiteral("TAVLSys.ini")); },
-         "Unable to locate System Variables\rini file:"},
+         QStringLiteral("Unable to locate System Variables\nini file:")},
         {"no version file",
          [](const ProgramFolder& p) { QFile::remove(p.ExeDir() + QStringLiteral("Version.INI")); },
-         "Unable to locate Version\rini file:"},
+         QStringLiteral("Unable to locate Version\nini file:%1Version.ini\n") +
+             "Run setup to reinstall the program correctly.\n" + programHint},
+        {"no web address", [](const ProgramFolder& p) { AppendToMainIni(p, "[URL]\r\nIP=\r\n"); },
+         "The MIRN web address, key \"IP\" of section [URL] in %1TAVL.INI, is missing."},
+        {"a web address that is not http",
+         [](const ProgramFolder& p) { AppendToMainIni(p, "[URL]\r\nIP=ftp://mirn\r\n"); },
+         "key \"IP\" of section [URL] in %1TAVL.INI, (ftp://mirn) is not an http or https "
+         "address."},
+        {"a password typed as it is",
+         [](const ProgramFolder& p) { AppendToMainIni(p, "[User]\r\npwd=hello\r\n"); },
+         "The key \"pwd\" of section [User] in %1TAVL.INI cannot be read: \"hello\" is not a "
+         "run of numbers each followed by \".\".\nIt holds the password in its stored form: "
+         "write the output of tavl-mirn-handler --encode-password there."},
     };
     for (const auto& c : cases) {
         ProgramFolder program;
@@ -138,9 +176,62 @@ TEST_F(HandlerProcessTest, AnUnusableInstallationEndsTheStartWithItsMessage) {
                        QStringLiteral("-platform"), QStringLiteral("offscreen")});
         QString output;
         EXPECT_EQ(Finish(handler, output), 1) << c.what << "\n" << output.toStdString();
-        EXPECT_TRUE(output.contains(QString::fromLatin1(c.message))) << c.what << "\n"
-                                                                     << output.toStdString();
+        EXPECT_TRUE(
+            output.contains(QString(c.message).replace(QStringLiteral("%1"), program.ExeDir())))
+            << c.what << "\n"
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(QLatin1Char('\r'))) << c.what;
         EXPECT_FALSE(output.contains(LoopRunning)) << c.what;
+    }
+}
+
+// A folder that is not an installation (an empty one, the build's own folder) is left as it
+// was: the start fails before anything is made there.
+TEST_F(HandlerProcessTest, AFolderWithoutTheMainIniFileIsLeftUntouched) {
+    TempFolder folder;
+    folder.Write(QStringLiteral("notes.txt"), "kept\n");
+    const auto listing = [&folder] {
+        return QDir(folder.Path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = listing();
+    QProcess handler;
+    handler.setProcessChannelMode(QProcess::MergedChannels);
+    handler.start(QStringLiteral(TAVL_HANDLER_EXE),
+                  {QStringLiteral("--program-dir=") + folder.Path(), QStringLiteral("-platform"),
+                   QStringLiteral("offscreen")});
+    QString output;
+    EXPECT_EQ(Finish(handler, output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Unable to locate Main"))) << output.toStdString();
+    EXPECT_EQ(listing(), before);
+}
+
+// Without a display nobody sees the critical-error panel: the run ends after the log lines,
+// the counts and the end line, with the status for a critical error.
+TEST_F(HandlerProcessTest, ACriticalErrorWithoutADisplayEndsTheRunWithItsStatus) {
+    for (const char* missing : {"JexMstL.dat", "qivsys.ini"}) {
+        ProgramFolder program;
+        InstallHandlerTables(program);
+        QFile::remove(program.DataDir() + QString::fromLatin1(missing));
+        QProcess handler;
+        handler.setProcessChannelMode(QProcess::MergedChannels);
+        handler.start(QStringLiteral(TAVL_HANDLER_EXE),
+                      {QStringLiteral("--program-dir"), program.ExeDir(),
+                       QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        QString output;
+        EXPECT_EQ(Finish(handler, output), TJEXCallHandlerMainForm::ExitCriticalError)
+            << missing << "\n"
+            << output.toStdString();
+        const qsizetype critical = output.indexOf(QStringLiteral("Critical Error detected :"));
+        const qsizetype counts =
+            output.indexOf(QStringLiteral("Line Types Logged : Error Lines: "));
+        EXPECT_GE(critical, 0) << missing;
+        EXPECT_GT(counts, critical) << missing;
+        EXPECT_TRUE(LastLine(output).endsWith(QStringLiteral("MIRN WEB Handler Ended **** "
+                                                             "UnExpectedly ****")))
+            << missing << "\n"
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(LoopRunning)) << missing;
     }
 }
 

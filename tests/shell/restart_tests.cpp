@@ -30,12 +30,21 @@ TEST_F(MainFormTest, TheDailyRestartFiresOnceAfterItsTimeAndSurvivesAMissingRest
     GlbMirnWebHandlerReStartTime = EncodeTime(10, 1, 0, 0); // the clock starts at 10:00:00
     GlbMirnWebHandlerReStartLastDate = NoDateValue;
     FForm->RealRestartCheck = true;
+    bool closeRefused = false;
+    bool runningButtons = false;
     FScript = [&](int wait) {
-        // The failed restart left Cancel disabled while the loop goes on: stop it directly.
-        if (wait == 121 + 60) // in the third pass's idle wait
-            FForm->CancelActivities();
+        if (wait != 121 + 60) // in the third pass's idle wait
+            return;
+        // The loop goes on after the failed launch, and the buttons say so.
+        runningButtons = FForm->CancelBtn->isEnabled() && !FForm->StartBtn->isEnabled() &&
+                         !FForm->ExitBtn->isEnabled();
+        closeRefused = !FForm->close() && FForm->isVisible();
+        FForm->CancelBtn->click();
     };
     RunUntilIdle();
+    EXPECT_TRUE(runningButtons);
+    EXPECT_TRUE(closeRefused) << "Exit is refused while the loop runs";
+    EXPECT_TRUE(FForm->StartBtn->isEnabled());
 
     EXPECT_EQ(CountLogLines(RestartLine +
                             QStringLiteral("at scheduled time to Clean up and renew process")),

@@ -6,6 +6,7 @@
 
 #include "config/JexGLB.h"
 #include "config/zInter.h"
+#include "platform/toolcli.h"
 #include "scripted_ui.h"
 #include "temp_folder.h"
 
@@ -143,6 +144,8 @@ TEST_F(ViewerTest, AboutBoxShowsTheTranslatedVersionLabels) {
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Acerca de"));
     EXPECT_EQ(about.VersionLb->text(), QStringLiteral("Versión: 2016.3"));
     EXPECT_EQ(about.UpdVerLb->text(), QStringLiteral("Update: 7"));
+    // The build's version too, as every program's --version prints it.
+    EXPECT_EQ(about.BuildLb->text(), QStringLiteral("Build: ") + platform::BuildVersion());
     auto* ok = about.findChild<QPushButton*>(QStringLiteral("OKButton"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("&Aceptar"));

@@ -2,14 +2,17 @@
 // faults that tests and demos switch on. See README.md.
 #include "simserver.h"
 
+#include "platform/toolcli.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+enum ExitCode { ExitFailed = 1 };
 
 int Fail(int code, const QString& text) {
     std::fprintf(stderr, "mirn-sim: %s\n", qPrintable(text));
@@ -21,11 +24,12 @@ void Say(const QString& text) {
     std::fflush(stdout);
 }
 
+const char* const ExitStatusText = "  (it serves until a signal ends it)\n"
+                                   "  1  the data file, the certificate or the port could not "
+                                   "be used\n"
+                                   "  2  the command line is wrong\n";
+
 void DefineOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Simulates the MIRN web service: the login and the land-line and mobile "
-                       "event lists, served from a JSON data file."));
-    parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
          QStringLiteral("N"), QStringLiteral("8080")},
@@ -57,17 +61,26 @@ bool ReadFaults(const QStringList& arguments, mirnsim::SimService& service, QStr
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mirn-sim"));
-    QCommandLineParser parser;
+    platform::TToolCommandLine cmd(
+        QStringLiteral("mirn-sim"),
+        QStringLiteral("Simulates the MIRN web service: the login and the land-line and mobile "
+                       "event lists, served from a JSON data file."),
+        QString::fromLatin1(ExitStatusText));
+    QCommandLineParser& parser = cmd.Parser();
     DefineOptions(parser);
-    parser.process(app);
+    if (const std::optional<int> status = cmd.Parse(QCoreApplication::arguments()))
+        return *status;
+    if (!parser.positionalArguments().isEmpty())
+        return cmd.UsageError(
+            QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
     bool portOk = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
     const QHostAddress address(parser.value(QStringLiteral("bind")));
     if (!portOk || port > 65535 || address.isNull() || !parser.isSet(QStringLiteral("data")))
-        return Fail(ExitUsage, QStringLiteral("usage: mirn-sim --port N --data FILE (see --help)"));
+        return cmd.UsageError(QStringLiteral("usage: mirn-sim --port N --data FILE"));
     if (parser.isSet(QStringLiteral("cert")) != parser.isSet(QStringLiteral("key")))
-        return Fail(ExitUsage, QStringLiteral("--cert and --key go together"));
+        return cmd.UsageError(QStringLiteral("--cert and --key go together"));
 
     mirnsim::SimData data;
     QString error;
@@ -75,7 +88,7 @@ int main(int argc, char** argv) {
         return Fail(ExitFailed, error);
     mirnsim::SimService service(std::move(data));
     if (!ReadFaults(parser.values(QStringLiteral("fault")), service, error))
-        return Fail(ExitUsage, error);
+        return cmd.UsageError(error);
 
     mirnsim::SimServer server(service);
     QObject::connect(&server, &mirnsim::SimServer::Note, &Say);

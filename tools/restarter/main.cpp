@@ -12,6 +12,8 @@
 #include "platform/bus.h"
 #include "platform/cmdline.h"
 #include "platform/process.h"
+#include "platform/toolcli.h"
+#include "platform/zexertns.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -19,18 +21,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
 
-const char* const UsageText =
-    "Usage: XRePgmRestarter.exe [--wait-secs N] \"PROGRAM COMMAND-LINE\" \"WINDOW TITLE\" "
-    "\"REASON\"\n"
-    "  Waits until no window titled WINDOW TITLE is left on the message bus and the program\n"
-    "  that started the restarter has ended (at most N seconds, 120 by default), then starts\n"
-    "  the program again: PROGRAM is its full path, COMMAND-LINE the command line it was\n"
-    "  started with, its own name first.\n"
-    "Exit status: 0 started, 1 gave up waiting, 2 usage, 3 the program could not start.\n";
+const char* const Description =
+    "Waits until no window titled WINDOW TITLE is left on the message bus and the program\n"
+    "that started the restarter has ended, then starts the program again: PROGRAM is its\n"
+    "full path, COMMAND-LINE the command line it was started with, its own name first.";
+
+const char* const ExitStatusText = "  0  the program was started again\n"
+                                   "  1  gave up waiting for the old program to end\n"
+                                   "  2  the command line is wrong\n"
+                                   "  3  the program could not be started\n";
 
 enum ExitCode { ExitStarted = 0, ExitGaveUp = 1, ExitUsage = 2, ExitStartFailed = 3 };
 
@@ -57,15 +61,14 @@ bool ParseWaitSecs(const QString& text, int& secs) {
     return ok && secs > 0 && secs <= MaxWaitSecs;
 }
 
-bool ParseArguments(QStringList args, TRestartRequest& request, QString& error) {
-    if (args.size() >= 2 && args[0] == QLatin1String("--wait-secs")) {
-        if (!ParseWaitSecs(args[1], request.WaitSecs)) {
-            error = QStringLiteral("--wait-secs takes a number of seconds from 1 to %1")
-                        .arg(MaxWaitSecs);
-            return false;
-        }
-        args = args.mid(2);
+bool ParseArguments(const QCommandLineParser& parser, TRestartRequest& request, QString& error) {
+    if (parser.isSet(QStringLiteral("wait-secs")) &&
+        !ParseWaitSecs(parser.value(QStringLiteral("wait-secs")), request.WaitSecs)) {
+        error =
+            QStringLiteral("--wait-secs takes a number of seconds from 1 to %1").arg(MaxWaitSecs);
+        return false;
     }
+    const QStringList args = parser.positionalArguments();
     if (args.size() != 3) {
         error = QStringLiteral("three arguments expected, %1 given").arg(args.size());
         return false;
@@ -168,9 +171,10 @@ int Restart(const TRestartRequest& request) {
     const platform::TProcessStart started =
         platform::Processes().Start(request.Program, request.Arguments);
     if (!started.Started) {
-        Say(stderr, QStringLiteral("cannot start \"%1\": Windows error %2")
-                        .arg(request.Program)
-                        .arg(started.ErrorCode));
+        Say(stderr, QStringLiteral("cannot start \"%1\": %2 (error no %3: %4)")
+                        .arg(request.Program, ChainErrorReason(started.ErrorCode))
+                        .arg(started.ErrorCode)
+                        .arg(qt_error_string(started.SystemError)));
         return ExitStartFailed;
     }
     Say(stdout,
@@ -182,20 +186,26 @@ int Restart(const TRestartRequest& request) {
 
 int main(int argc, char** argv) {
     platform::IgnoreBrokenPipes();
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    if (args.size() == 1 &&
-        (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        std::fputs(UsageText, stdout);
-        return ExitStarted;
-    }
+    platform::TToolCommandLine cmd(QStringLiteral("XRePgmRestarter.exe"),
+                                   QString::fromLatin1(Description),
+                                   QString::fromLatin1(ExitStatusText));
+    QCommandLineParser& parser = cmd.Parser();
+    parser.addOption({QStringLiteral("wait-secs"),
+                      QStringLiteral("Wait at most N seconds for the old program (default %1).")
+                          .arg(DefaultWaitSecs),
+                      QStringLiteral("N")});
+    parser.addPositionalArgument(
+        QStringLiteral("\"PROGRAM COMMAND-LINE\""),
+        QStringLiteral("The program's path, a blank and its command line."));
+    parser.addPositionalArgument(QStringLiteral("\"WINDOW TITLE\""),
+                                 QStringLiteral("The caption of the program's window."));
+    parser.addPositionalArgument(QStringLiteral("\"REASON\""),
+                                 QStringLiteral("Why the program restarts."));
+    if (const std::optional<int> status = cmd.Parse(platform::ArgumentList(argc, argv)))
+        return *status;
     TRestartRequest request;
     QString error;
-    if (!ParseArguments(args, request, error)) {
-        Say(stderr, error);
-        std::fputs(UsageText, stderr);
-        return ExitUsage;
-    }
+    if (!ParseArguments(parser, request, error))
+        return cmd.UsageError(error);
     return Restart(request);
 }

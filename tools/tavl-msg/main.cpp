@@ -1,31 +1,41 @@
 // Does from the command line what the family's programs do on the window-message bus.
 #include "platform/bus.h"
+#include "platform/toolcli.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-const char* const UsageText =
-    "Usage:\n"
-    "  tavl-msg register NAME\n"
-    "      register the message name and print its id\n"
-    "  tavl-msg post --class CLASS --caption CAPTION NAME [WPARAM [LPARAM]]\n"
-    "      post the registered message to the window found by class and caption\n"
-    "  tavl-msg broadcast NAME [WPARAM [LPARAM]]\n"
-    "      post the registered message to every window of the bus\n"
-    "  tavl-msg list\n"
-    "      list the windows of the bus (handle, class, caption)\n"
+const char* const Description =
+    "Registers, posts and broadcasts the family's window messages on the message bus.\n"
+    "\n"
+    "Commands:\n"
+    "  register NAME                         register the message name and print its id\n"
+    "  post --class CLASS --caption CAPTION NAME [WPARAM [LPARAM]]\n"
+    "                                        post the registered message to the window\n"
+    "                                        found by class and caption\n"
+    "  broadcast NAME [WPARAM [LPARAM]]      post it to every window of the bus\n"
+    "  list                                  list the windows of the bus (handle, class,\n"
+    "                                        caption)\n"
     "\n"
     "NAME may also be a message number. The bus folder is $VYX_BUS_DIR, else\n"
-    "$XDG_RUNTIME_DIR/vyx-bus, else /tmp/vyx-bus-<uid>.\n";
+    "$XDG_RUNTIME_DIR/vyx-bus, else /tmp/vyx-bus-<uid>.";
+
+const char* const ExitStatusText = "  0  done\n"
+                                   "  1  the bus or the message could not be used\n"
+                                   "  2  the command line is wrong\n"
+                                   "  3  post found no window of that class and caption\n";
 
 enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitNotFound = 3 };
 
 int Fail(int code, const QString& text) {
-    std::fprintf(stderr, "tavl-msg: %s\n", qPrintable(text));
+    std::fprintf(stderr, "tavl-msg: %s\n%s", qPrintable(text),
+                 code == ExitUsage ? "Try --help for the usage.\n" : "");
     return code;
 }
 
@@ -65,18 +75,8 @@ int Register(platform::MessageBus& bus, const QStringList& args) {
     return ExitOk;
 }
 
-int Post(platform::MessageBus& bus, QStringList args) {
-    QString className, caption;
-    while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--class"))
-            className = value;
-        else if (option == QLatin1String("--caption"))
-            caption = value;
-        else
-            return Fail(ExitUsage, QStringLiteral("unknown option %1").arg(option));
-    }
+int Post(platform::MessageBus& bus, const QString& className, const QString& caption,
+         const QStringList& args) {
     if (className.isEmpty() || args.isEmpty())
         return Fail(ExitUsage, QStringLiteral("post needs --class, --caption and NAME"));
     QString error;
@@ -112,27 +112,60 @@ int List(platform::MessageBus& bus) {
     return ExitOk;
 }
 
+// A negative WPARAM or LPARAM ("-1") is a value, not an option.
+QStringList MarkNegativeNumbers(QStringList arguments) {
+    static const QRegularExpression negative(QStringLiteral("^-[0-9]+$"));
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--"))
+            break;
+        if (negative.match(arguments[i]).hasMatch()) {
+            arguments.insert(i, QStringLiteral("--"));
+            break;
+        }
+    }
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
-        std::fputs(UsageText, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? ExitUsage : ExitOk;
-    }
+    platform::TToolCommandLine cmd(QStringLiteral("tavl-msg"), QString::fromLatin1(Description),
+                                   QString::fromLatin1(ExitStatusText));
+    QCommandLineParser& parser = cmd.Parser();
+    parser.addOption({QStringLiteral("class"), QStringLiteral("post: the window's class."),
+                      QStringLiteral("CLASS")});
+    parser.addOption({QStringLiteral("caption"), QStringLiteral("post: the window's caption."),
+                      QStringLiteral("CAPTION")});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("register, post, broadcast or list."),
+                                 QStringLiteral("COMMAND [ARGUMENTS]"));
+    if (const std::optional<int> status =
+            cmd.Parse(MarkNegativeNumbers(platform::ArgumentList(argc, argv))))
+        return *status;
+    QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return cmd.UsageError(QStringLiteral("a command is needed"));
+    const QString command = args.takeFirst();
+    const QString className = parser.value(QStringLiteral("class"));
+    const QString caption = parser.value(QStringLiteral("caption"));
+    if ((parser.isSet(QStringLiteral("class")) || parser.isSet(QStringLiteral("caption"))) &&
+        command != QLatin1String("post"))
+        return cmd.UsageError(QStringLiteral("--class and --caption belong to post"));
+    if (command != QLatin1String("register") && command != QLatin1String("post") &&
+        command != QLatin1String("broadcast") && command != QLatin1String("list"))
+        return cmd.UsageError(QStringLiteral("unknown command %1").arg(command));
+    if (command == QLatin1String("list") && !args.isEmpty())
+        return cmd.UsageError(QStringLiteral("list takes no arguments"));
     platform::MessageBus bus(platform::DefaultBusFolder());
     QString error;
     if (!bus.Ready(error))
         return Fail(ExitFailed, error);
-    const QString command = args.takeFirst();
     if (command == QLatin1String("register"))
         return Register(bus, args);
     if (command == QLatin1String("post"))
-        return Post(bus, args);
+        return Post(bus, className, caption, args);
     if (command == QLatin1String("broadcast"))
         return Broadcast(bus, args);
-    if (command == QLatin1String("list"))
-        return List(bus);
-    return Fail(ExitUsage, QStringLiteral("unknown command %1\n%2").arg(command, UsageText));
+    return List(bus);
 }

@@ -3,37 +3,38 @@
 #include "data/tbdict.h"
 #include "data/tberror.h"
 #include "data/tbtool.h"
+#include "platform/toolcli.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-const char* const UsageText =
-    "Usage:\n"
-    "  tavl-tables create DIR TABLE...\n"
-    "      make the empty file of each table in the folder DIR (made when missing);\n"
-    "      an existing file is never replaced\n"
-    "  tavl-tables import DIR TABLE FILE\n"
-    "      add the rows of the CSV file FILE (\"-\" reads standard input) to the table;\n"
-    "      its first line names the columns; all rows or none are added\n"
-    "  tavl-tables export DIR TABLE\n"
-    "      print the rows of the table as CSV, with a header line\n"
-    "  tavl-tables tables\n"
-    "      list the tables and their files\n"
+const char* const Description =
+    "Makes, loads and prints the handler's table files.\n"
+    "\n"
+    "Commands:\n"
+    "  create DIR TABLE...    make the empty file of each table in the folder DIR (made when\n"
+    "                         missing); an existing file is never replaced\n"
+    "  import DIR TABLE FILE  add the rows of the CSV file FILE (\"-\" reads standard input)\n"
+    "                         to the table; its first line names the columns; all rows or\n"
+    "                         none are added\n"
+    "  export DIR TABLE       print the rows of the table as CSV, with a header line\n"
+    "  tables                 list the tables and their files\n"
     "\n"
     "CSV: UTF-8, fields separated by \",\", quoted with '\"' when needed; dates YYYY-MM-DD,\n"
-    "times HH:MM:SS, switches 0 or 1, an empty field for no value.\n";
+    "times HH:MM:SS, switches 0 or 1, an empty field for no value.";
 
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+const char* const ExitStatusText = "  0  done\n"
+                                   "  1  a table, file or row could not be used (nothing of an\n"
+                                   "     import is added then)\n"
+                                   "  2  the command line is wrong\n";
 
-int Usage(const char* problem) {
-    std::fprintf(stderr, "tavl-tables: %s\n\n%s", problem, UsageText);
-    return ExitUsage;
-}
+enum ExitCode { ExitOk = 0, ExitFailed = 1 };
 
 QByteArray ReadInput(const QString& fileName) {
     QFile file;
@@ -60,7 +61,8 @@ int Run(const QStringList& args) {
     }
     if (command == QLatin1String("import") && args.size() == 4) {
         const int rows = tbtool::ImportTableCsv(args[1], args[2], ReadInput(args[3]));
-        std::fprintf(stderr, "%d rows added to %s\n", rows, qPrintable(args[2]));
+        std::fprintf(stderr, "%d %s added to %s\n", rows, rows == 1 ? "row" : "rows",
+                     qPrintable(args[2]));
         return ExitOk;
     }
     if (command == QLatin1String("export") && args.size() == 3) {
@@ -72,19 +74,25 @@ int Run(const QStringList& args) {
             std::printf("%s %s\n", qPrintable(def.TableName), qPrintable(def.FileName));
         return ExitOk;
     }
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(UsageText, stdout);
-        return ExitOk;
-    }
-    return Usage("unknown command or wrong number of arguments");
+    return -1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const QCoreApplication app(argc, argv);
+    platform::TToolCommandLine cmd(QStringLiteral("tavl-tables"), QString::fromLatin1(Description),
+                                   QString::fromLatin1(ExitStatusText));
+    cmd.Parser().addPositionalArgument(QStringLiteral("command"),
+                                       QStringLiteral("create, import, export or tables."),
+                                       QStringLiteral("COMMAND [ARGUMENTS]"));
+    if (const std::optional<int> status = cmd.Parse(platform::ArgumentList(argc, argv)))
+        return *status;
     try {
-        return Run(QCoreApplication::arguments().mid(1));
+        const int status = Run(cmd.Parser().positionalArguments());
+        return status >= 0 ? status
+                           : cmd.UsageError(QStringLiteral("unknown command or wrong number of "
+                                                           "arguments"));
     } catch (const EDatabaseError& e) {
         std::fprintf(stderr, "tavl-tables: %s\n", e.what());
         return ExitFailed;
