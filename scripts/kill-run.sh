@@ -37,11 +37,20 @@ rows() { sqlite3 "$db" "SELECT count(*) FROM LocalJEXMaster"; }
 echo "kill run: $kills kills during $records records (seed $seed)"
 during=0
 for n in $(seq "$kills"); do
-  "$bin/tavl-mirn-handler" --program-dir "$program" >>"$work/handler.out" 2>&1 &
+  : >"$work/run.out"
+  "$bin/tavl-mirn-handler" --program-dir "$program" >"$work/run.out" 2>&1 &
   handler_pid=$!
-  # Anywhere from its start-up to well into its records.
-  sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.3f", 0.05 + r / 32768 * 1.2 }')"
+  # One kill in ten anywhere in the start-up; the others once it stores records, anywhere in
+  # the next second of them.
+  if [ $((RANDOM % 10)) -ne 0 ]; then
+    for _ in $(seq 600); do
+      grep -q "Processing" "$work/run.out" && break
+      sleep 0.05
+    done
+  fi
+  sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.3f", r / 32768 }')"
   kill -9 "$handler_pid"
+  cat "$work/run.out" >>"$work/handler.out"
   wait "$handler_pid" 2>/dev/null || true
   handler_pid=
   stored=$(rows)
