@@ -8,32 +8,9 @@
 # Prints records/s of each run, the medians and the ratios, the main one as
 # "ratio handler/bare: 0.NN". Fails when a run does not store every record exactly once.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-build}
-case $build_dir in /*) bin=$build_dir/bin ;; *) bin=$root/$build_dir/bin ;; esac
 runs=${1:-3}
 records=${RECORDS:-10000}
-work=$(mktemp -d)
-export QT_QPA_PLATFORM=offscreen VYX_BUS_DIR="$work/bus" VYX_REGISTRY_FILE="$work/registry.ini"
-mkdir -m 0700 "$work/bus"
-sim_pid=
-handler_pid=
-cleanup() {
-  [ -n "$handler_pid" ] && kill -9 "$handler_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() { # file text seconds
-  for _ in $(seq $(($3 * 10))); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "timed out waiting for \"$2\" in $1" >&2
-  tail -n 20 "$1" >&2
-  return 1
-}
+. "$(dirname "$0")/../scripts/backlog-env.sh"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
@@ -51,11 +28,7 @@ check_rows() { # program-folder with-sources
   fi
 }
 
-"$bin/tavl_bench_drain" make-data "$records" "$work/data.json"
-"$bin/mirn-sim" --port 0 --data "$work/data.json" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-wait_for "$work/sim.out" "listening on" 20
-url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/sim.out" | head -n 1)
+start_sim "$records"
 
 run_handler() { # n -> "seconds cpu-seconds"
   local program

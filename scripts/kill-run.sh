@@ -6,30 +6,13 @@
 #   BUILD_DIR=build scripts/kill-run.sh [KILLS] [RECORDS]      (defaults 100 and 20000)
 # SEED chooses the kill moments (random by default; printed so a run can be repeated).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-build}
-case $build_dir in /*) bin=$build_dir/bin ;; *) bin=$root/$build_dir/bin ;; esac
 kills=${1:-100}
 records=${2:-20000}
 seed=${SEED:-$RANDOM}
 RANDOM=$seed
-work=$(mktemp -d)
-export QT_QPA_PLATFORM=offscreen VYX_BUS_DIR="$work/bus" VYX_REGISTRY_FILE="$work/registry.ini"
-mkdir -m 0700 "$work/bus"
-sim_pid=
-handler_pid=
-cleanup() {
-  [ -n "$handler_pid" ] && kill -9 "$handler_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/backlog-env.sh"
 
-"$bin/tavl_bench_drain" make-data "$records" "$work/data.json"
-"$bin/mirn-sim" --port 0 --data "$work/data.json" >"$work/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 200); do grep -q "listening on" "$work/sim.out" && break; sleep 0.1; done
-url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/sim.out" | head -n 1)
+start_sim "$records"
 program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/program" "$url" 2>/dev/null)
 db=$program/data/JexMstL.dat
 rows() { sqlite3 "$db" "SELECT count(*) FROM LocalJEXMaster"; }
@@ -40,6 +23,7 @@ for n in $(seq "$kills"); do
   : >"$work/run.out"
   "$bin/tavl-mirn-handler" --program-dir "$program" >"$work/run.out" 2>&1 &
   handler_pid=$!
+  disown "$handler_pid" # its kill is no news
   # One kill in ten anywhere in the start-up; the others once it stores records, anywhere in
   # the next second of them.
   if [ $((RANDOM % 10)) -ne 0 ]; then
@@ -50,9 +34,9 @@ for n in $(seq "$kills"); do
   fi
   sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.3f", r / 32768 }')"
   kill -9 "$handler_pid"
-  cat "$work/run.out" >>"$work/handler.out"
-  wait "$handler_pid" 2>/dev/null || true
+  while kill -0 "$handler_pid" 2>/dev/null; do sleep 0.01; done
   handler_pid=
+  cat "$work/run.out" >>"$work/handler.out"
   stored=$(rows)
   [ "$stored" -lt "$records" ] && during=$((during + 1))
   [ $((n % 10)) -eq 0 ] && echo "  after kill $n: $stored rows"
@@ -61,10 +45,7 @@ done
 : >"$work/last.out"
 "$bin/tavl-mirn-handler" --program-dir "$program" >"$work/last.out" 2>&1 &
 handler_pid=$!
-for _ in $(seq 6000); do
-  grep -q "Process ended... waiting for the next Process" "$work/last.out" && break
-  sleep 0.1
-done
+wait_for "$work/last.out" "Process ended... waiting for the next Process" 3600
 "$bin/tavl-msg" post --class TJEXCallHandlerMainForm --caption "TAVL - MIRN WEB Handler" \
   VYX_TAVL_End_CallHandler_Now >/dev/null
 wait "$handler_pid" || true
