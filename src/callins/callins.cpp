@@ -246,10 +246,8 @@ TPageEnd HandleRecords(ICallInHost& host, const TCycleKind& kind, const QJsonArr
     return TPageEnd::NextPage;
 }
 
-TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position) {
-    QString pageText;
-    if (StopBeforeRequest(host) || !DownloadPage(host, kind, position, pageText))
-        return TPageEnd::CycleEnded;
+TPageEnd HandlePageText(ICallInHost& host, const TCycleKind& kind, const QString& pageText,
+                        QString& position) {
     const QJsonObject page = ParsePage(pageText);
     const qint32 totalCount = TotalCountOf(page);
     if (host.StopRequested())
@@ -260,6 +258,13 @@ TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position
         return TPageEnd::CycleEnded;
     }
     return HandleRecords(host, kind, items, totalCount, position);
+}
+
+TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position) {
+    QString pageText;
+    if (StopBeforeRequest(host) || !DownloadPage(host, kind, position, pageText))
+        return TPageEnd::CycleEnded;
+    return HandlePageText(host, kind, pageText, position);
 }
 
 // A bad page ends this list's cycle only: the other list is still asked in the same pass.
@@ -300,6 +305,12 @@ void ProcessLandLineCallInMainLine(ICallInHost& host) {
 
 void ProcessRCheckInDataMainLine(ICallInHost& host) {
     RunCycle(host, MobileCycle);
+}
+
+bool ProcessDownloadedPage(ICallInHost& host, bool IsLandLine, const QString& pageText,
+                           QString& position) {
+    return HandlePageText(host, IsLandLine ? LandLineCycle : MobileCycle, pageText, position) ==
+           TPageEnd::NextPage;
 }
 
 QString GetCurrentLandLineCallInInfoStr(const TLandLine& rec) {

@@ -50,6 +50,13 @@ void ProcessLandLineCallInMainLine(ICallInHost& host);
 // GlbGpsPatrolId.
 void ProcessRCheckInDataMainLine(ICallInHost& host);
 
+// One downloaded page of the land-line (IsLandLine) or the mobile list as the cycle handles
+// it: every record handled, the position moved and stored as the cycle does. True when the
+// cycle would request the next page from position. Raises ECallInPageError for a page that
+// is not a list page.
+bool ProcessDownloadedPage(ICallInHost& host, bool IsLandLine, const QString& pageText,
+                           QString& position);
+
 // The descriptions of the current records used in log lines.
 QString GetCurrentLandLineCallInInfoStr(const TLandLine& rec);
 QString GetCurrentGpsPatrolINfoStr(const TGpsPatrol& rec);
