@@ -36,7 +36,7 @@ QDateTime Independent(const QString& text) {
     if (!y || !mo || !d || !h || !mi || !s || *y < 1 || !QTime::isValid(*h, *mi, *s, 0))
         return QDateTime();
     const QDate date(*y, *mo, *d);
-    return date.isValid() ? QDateTime(date, QTime(*h, *mi, *s), QTimeZone::UTC) : QDateTime();
+    return date.isValid() ? QDateTime(date, QTime(*h, *mi, *s), Qt::UTC) : QDateTime();
 }
 
 void CheckRecordTime(const QString& text) {

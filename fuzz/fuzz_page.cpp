@@ -148,7 +148,7 @@ QString ExpectedLocal(const QString& time) {
     const QDate date(*y, *mo, *d);
     if (!date.isValid())
         return QString();
-    const QDateTime local = QDateTime(date, QTime(*h, *mi), QTimeZone::UTC).addSecs(3600);
+    const QDateTime local = QDateTime(date, QTime(*h, *mi), Qt::UTC).addSecs(3600);
     if (local.date().year() > 9999)
         return QString();
     return local.toString(QStringLiteral("yyyy-MM-dd hh:mm:00"));
