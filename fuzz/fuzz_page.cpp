@@ -91,11 +91,18 @@ struct TWorld {
         for (const auto& s : settings)
             SetIniStr(ini, QString::fromLatin1(s[0]), QString::fromLatin1(s[1]),
                       QString::fromLatin1(s[2]));
+        GLbUrlWeb = QStringLiteral("http://127.0.0.1:9");
+        for (const char* key : {"LastLandLineCallId", "LastGpsPatrolId"})
+            SetIniStr(ini, QStringLiteral("MIRN=") + GLbUrlWeb, QString::fromLatin1(key),
+                      StartPosition);
+        GlbLandLineCallId = GlbGpsPatrolId = StartPosition;
         FirstCompanyDBPath = product;
         GlbIsAltDatabaseEnabled = false;
         GlbNotIntegratedWithQIVMode = false;
         GlbIDHandle = QStringLiteral("FZ01");
-        GLbUrlWeb = QStringLiteral("http://127.0.0.1:9");
+        Dm.OnGeneralMsg = [](TGeneralMsgTypes, const QString& text) {
+            std::fprintf(stderr, "data module: %s\n", qPrintable(text));
+        };
         FuzzCheck(Dm.ReadInCompanyIniVars(), "the product cannot be used");
     }
     TJexDb_Dm Dm;

@@ -16,6 +16,7 @@ if [ ! -f "$fuzz_dir/CMakeCache.txt" ]; then
     -DTAVL_BUILD_FUZZ=ON -DTAVL_BUILD_TESTS=OFF -DTAVL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 fi
 cmake --build "$fuzz_dir" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
+fuzz_dir=$(cd "$fuzz_dir" && pwd)
 
 # Qt keeps caches for the life of the process; leaks are not what these runs look for.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
@@ -27,6 +28,7 @@ for target in "${targets[@]}"; do
   corpus="$work/$target"
   mkdir -p "$corpus"
   cp fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+  # Findings (crash-*) land in the fuzz build folder.
   log="$fuzz_dir/$target.log"
   if ! (cd "$fuzz_dir" && "./bin/$target" -max_total_time="$seconds" -timeout=25 \
           -rss_limit_mb=4096 -print_final_stats=1 "$corpus" >"$log" 2>&1); then
