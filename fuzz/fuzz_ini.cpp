@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray written = inifile::WriteValue(content, section, key, value);
     const std::optional<QString> back = inifile::ReadValue(written, section, key);
     inifile::RemoveSections(written, [&](const QString& name) { return name == section; });
-    if (!back)
+    // The format trims blanks and control characters around a value and takes one pair of
+    // quotes off: such a value cannot come back through a second write.
+    const auto edge = [](QChar c) { return c.unicode() <= 32 || c == u'"' || c == u'\''; };
+    if (!back || back->isEmpty() || edge(back->front()) || edge(back->back()))
         return 0;
     // What reads back is a fixed point: writing it again changes nothing a reader sees.
     const QByteArray again = inifile::WriteValue(written, section, key, *back);
