@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   sqlite3 libsqlite3-dev
   clang-format xvfb xauth poppler-utils openssl
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

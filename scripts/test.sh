@@ -32,3 +32,6 @@ wait "$handler"
 grep -q "MIRN WEB Handler Ended as Expected" "$smoke/handler.log" ||
   { cat "$smoke/handler.log"; echo "smoke run failed"; exit 1; }
 echo "smoke run passed"
+
+# Every fuzz target for a short time, so that a regression of the parsers is caught.
+FUZZ_BUILD_DIR="${build_dir}-fuzz" scripts/fuzz.sh "${FUZZ_SECONDS:-20}"

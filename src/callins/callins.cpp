@@ -17,7 +17,6 @@
 #include <QJsonObject>
 
 #include <limits>
-#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -137,12 +136,6 @@ QJsonArray ItemsOf(const QJsonObject& page) {
 
 // ---- One record -----------------------------------------------------------------------------
 
-std::optional<int> EmpIdOrNone(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 void StorePosition(const TCycleKind& kind, const QString& id) {
     *kind.Position = id;
     kind.StorePosition();
@@ -170,6 +163,14 @@ void HandleItem(ICallInHost& host, const TCycleKind& kind, const QJsonArray& ite
     }
     const QString id = kind.RecordId(v);
     const QString empId = kind.RecordEmpId(v);
+    if (!IsStorableRecordId(id)) {
+        // It can become neither a position nor a row; the position stays where it was.
+        ++v.TotalCallsCounter;
+        host.LogFailMsg(Text(kind.CannotConvert)
+                            .arg(QStringLiteral("\"%1\" is not a valid record id").arg(id)) +
+                        CrLf + kind.Describe(v));
+        return;
+    }
     position = id;
     if (UTrim(empId).isEmpty() || UTrimEq(empId, QStringLiteral("null"))) {
         StorePosition(kind, id); // belongs to nobody in the product: skipped silently
@@ -177,7 +178,7 @@ void HandleItem(ICallInHost& host, const TCycleKind& kind, const QJsonArray& ite
     }
     const QString description = kind.Describe(v);
     host.DisplayStatusAndLog(Text(kind.Processing) + CrLf + description);
-    if (!host.DataModule().FindEmpExist(EmpIdOrNone(empId).value_or(-1))) {
+    if (!host.DataModule().FindEmpExist(RecordIntOf(empId).value_or(-1))) {
         host.LogWarnMsg(Text(kind.Skipped) + empId + QStringLiteral("]") +
                         QStringLiteral(" not found in QIV Emp Table") + CrLf + description);
         StorePosition(kind, id);
@@ -245,10 +246,8 @@ TPageEnd HandleRecords(ICallInHost& host, const TCycleKind& kind, const QJsonArr
     return TPageEnd::NextPage;
 }
 
-TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position) {
-    QString pageText;
-    if (StopBeforeRequest(host) || !DownloadPage(host, kind, position, pageText))
-        return TPageEnd::CycleEnded;
+TPageEnd HandlePageText(ICallInHost& host, const TCycleKind& kind, const QString& pageText,
+                        QString& position) {
     const QJsonObject page = ParsePage(pageText);
     const qint32 totalCount = TotalCountOf(page);
     if (host.StopRequested())
@@ -261,9 +260,21 @@ TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position
     return HandleRecords(host, kind, items, totalCount, position);
 }
 
+TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position) {
+    QString pageText;
+    if (StopBeforeRequest(host) || !DownloadPage(host, kind, position, pageText))
+        return TPageEnd::CycleEnded;
+    return HandlePageText(host, kind, pageText, position);
+}
+
+// A bad page ends this list's cycle only: the other list is still asked in the same pass.
 void RunCycle(ICallInHost& host, const TCycleKind& kind) {
     QString position = *kind.Position;
-    while (HandlePage(host, kind, position) == TPageEnd::NextPage) {
+    try {
+        while (HandlePage(host, kind, position) == TPageEnd::NextPage) {
+        }
+    } catch (const ECallInPageError& e) {
+        host.LogFailMsg(QStringLiteral("Exception Error in ProcessCallMainLine : ") + e.Message());
     }
 }
 
@@ -286,7 +297,7 @@ void StoreLastId(const QString& key, const QString& id) {
 } // namespace
 
 ECallInPageError::ECallInPageError(const QString& message)
-    : std::runtime_error(message.toUtf8().toStdString()) {}
+    : std::runtime_error(message.toUtf8().toStdString()), FMessage(message) {}
 
 void ProcessLandLineCallInMainLine(ICallInHost& host) {
     RunCycle(host, LandLineCycle);
@@ -294,6 +305,12 @@ void ProcessLandLineCallInMainLine(ICallInHost& host) {
 
 void ProcessRCheckInDataMainLine(ICallInHost& host) {
     RunCycle(host, MobileCycle);
+}
+
+bool ProcessDownloadedPage(ICallInHost& host, bool IsLandLine, const QString& pageText,
+                           QString& position) {
+    return HandlePageText(host, IsLandLine ? LandLineCycle : MobileCycle, pageText, position) ==
+           TPageEnd::NextPage;
 }
 
 QString GetCurrentLandLineCallInInfoStr(const TLandLine& rec) {

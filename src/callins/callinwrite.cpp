@@ -7,11 +7,12 @@
 #include "data/UJexPRst.h"
 #include "time/Ztimrtns.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 ECallInConvertError::ECallInConvertError(const QString& message)
-    : std::runtime_error(message.toUtf8().toStdString()) {}
+    : std::runtime_error(message.toUtf8().toStdString()), FMessage(message) {}
 
 namespace {
 
@@ -35,14 +36,8 @@ TRecordTexts TextsOf(const TCallInVars& v, bool IsLandLine) {
             r.eventType};
 }
 
-std::optional<int> DecimalOf(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 int EmpIdOf(const QString& text) {
-    const std::optional<int> id = DecimalOf(text);
+    const std::optional<int> id = RecordIntOf(text);
     if (!id)
         throw ECallInConvertError(QStringLiteral("\"%1\" is not a valid employee id").arg(text));
     return *id;
@@ -50,10 +45,19 @@ int EmpIdOf(const QString& text) {
 
 // The event codes 10, 20, ... 130 are the call types 1 to 13; anything else is unknown.
 TJexCallTypeType CallTypeOfEvent(const QString& eventType) {
-    const int code = DecimalOf(eventType).value_or(0);
+    const int code = RecordIntOf(eventType).value_or(0);
     if (code < 10 || code > 130 || code % 10 != 0)
         return tjctUnknown;
     return static_cast<TJexCallTypeType>(code / 10);
+}
+
+// The table holds the days 0001-01-01 to 9999-12-31; a call that the dispatch zone moves
+// beyond them is a record that cannot be converted, not a table that cannot be written.
+void RequireTableDate(TDateTime date) {
+    if (date < EncodeDate(1, 1, 1) || date > EncodeDate(9999, 12, 31))
+        throw ECallInConvertError(
+            QStringLiteral("its date in the dispatch time zone is outside 0001-01-01 to "
+                           "9999-12-31"));
 }
 
 // ---- The row --------------------------------------------------------------------------------
@@ -194,6 +198,29 @@ bool InsertAndPost(ICallInHost& host, TtbTable& table, bool IsLandLine, const QS
 
 } // namespace
 
+// ---- The record texts ----------------------------------------------------------------------
+
+std::optional<int> RecordIntOf(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype first = trimmed.startsWith(u'+') || trimmed.startsWith(u'-') ? 1 : 0;
+    if (trimmed.size() <= first)
+        return std::nullopt;
+    for (qsizetype i = first; i < trimmed.size(); ++i) {
+        if (trimmed.at(i) < u'0' || trimmed.at(i) > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int value = trimmed.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+bool IsStorableRecordId(const QString& id) {
+    return std::none_of(id.cbegin(), id.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+    });
+}
+
 // ---- The record -----------------------------------------------------------------------------
 
 TDateTime EnCodeDateAndT(const QString& text) {
@@ -204,7 +231,7 @@ TDateTime EnCodeDateAndT(const QString& text) {
     const auto piece = [&](int position, int length) {
         if (text.size() < position - 1 + length)
             throw invalid();
-        const std::optional<int> value = DecimalOf(text.mid(position - 1, length));
+        const std::optional<int> value = RecordIntOf(text.mid(position - 1, length));
         if (!value)
             throw invalid();
         return *value;
@@ -232,6 +259,7 @@ bool ProcessUrlData(ICallInHost& host, bool IsLandLine) {
     // UTC date and time.
     host.DataModule().UTCTimeToLocalTime(v.LocalCallInDate, v.LocalCallInTime, DateOf(utc),
                                          TimeOf(utc));
+    RequireTableDate(v.LocalCallInDate);
     v.ActualCallInDate = v.LocalCallInDate;
     v.ActualCallInTime = v.LocalCallInTime;
     host.DisplayCurrentCaller();

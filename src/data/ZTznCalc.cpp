@@ -73,13 +73,12 @@ bool TzTimeZoneCalc::ConvertUTCtoDispatchTZDateAndTime(TDateTime& ResultDate, TD
                                                        TDateTime InDate, TDateTime InTime) const {
     ResultDate = 0;
     ResultTime = 0;
-    TDateTime T = DateOf(InDate) + TimeOf(InTime);
-    if (FDispatchGmtOffsetSign == QLatin1String("+"))
-        T += TimeOf(FDispatchGmtOffset);
-    else
-        T -= TimeOf(FDispatchGmtOffset);
+    TDateTime T = ComposeDateTime(DateOf(InDate), TimeOf(InTime));
+    const TDateTime offset = TimeOf(FDispatchGmtOffset);
+    T = ShiftDateTime(T, FDispatchGmtOffsetSign == QLatin1String("+") ? offset : -offset);
     // The daylight-saving test is made on the standard-time moment.
-    T -= GetDaylightSavingGMTOffsetAdj(FSysDaylightSavingRegion, DateOf(T), TimeOf(T));
+    T = ShiftDateTime(
+        T, -GetDaylightSavingGMTOffsetAdj(FSysDaylightSavingRegion, DateOf(T), TimeOf(T)));
     ResultDate = DateOf(T);
     ResultTime = TimeOf(T);
     if (ResultTime > LastTimeOfDay) {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -315,8 +316,8 @@ void TzLoggerBase::InitializeNewFileContents(TLogFamily& family, const QString& 
                                              const QString& previous) {
     const bool continued = FCanContinueToNewFile && !previous.trimmed().isEmpty();
     TTextFile file;
-    AssignFileRetry(file, fullName);
-    RewriteFileRetry(file);
+    const int attempts = FileAttempts();
+    bool ok = AssignFileTries(file, fullName, attempts) && RewriteFileTries(file, attempts);
     if (continued) {
         for (const QString& line :
              {QStringLiteral(" "),
@@ -325,13 +326,16 @@ void TzLoggerBase::InitializeNewFileContents(TLogFamily& family, const QString& 
               QStringLiteral("     Previous File Name: ") +
                   LogVisibleText(WithoutMarker(previous)) + QLatin1Char(' '),
               GenStr(86, QLatin1Char('*')), QStringLiteral(" ")})
-            WritelnRetry(file, line);
+            ok = WritelnTries(file, line, attempts) && ok;
     }
     if (FStartFileWithTitles) {
-        WritelnRetry(file, GetTitle());
+        ok = WritelnTries(file, GetTitle(), attempts) && ok;
         family.Rec.FTitleLogged = true;
     }
-    CloseFileRetry(file);
+    if (CloseFileTries(file, attempts) && ok)
+        NoteWrittenOut(fullName);
+    else
+        NoteWriteFailed(fullName);
     if (continued && QFileInfo::exists(FFilePath + previous))
         AppendContinuationNote(previous, QFileInfo(fullName).fileName());
 }
@@ -344,8 +348,8 @@ void TzLoggerBase::AppendContinuationNote(const QString& previous, const QString
             : newName;
     try {
         TTextFile file;
-        AssignFileRetry(file, FFilePath + previous);
-        AppendFileRetry(file);
+        AssignFileTries(file, FFilePath + previous, FileAttempts());
+        AppendFileTries(file, FileAttempts());
         for (const QString& line :
              {QStringLiteral(" "),
               QStringLiteral("**** Logging will Continue in a new file - Maximum File Size limit "
@@ -353,8 +357,8 @@ void TzLoggerBase::AppendContinuationNote(const QString& previous, const QString
               QStringLiteral("     Next File Name: ") + LogVisibleText(shownName) +
                   QLatin1Char(' '),
               GenStr(92, QLatin1Char('*')), QStringLiteral(" ")})
-            WritelnRetry(file, line);
-        CloseFileRetry(file);
+            WritelnTries(file, line, FileAttempts());
+        CloseFileTries(file, FileAttempts());
     } catch (...) {
         // The note is a courtesy to the reader of the old file; the new file is what counts.
     }
@@ -439,11 +443,12 @@ void TzLoggerBase::OpenLogFile(TLogFamily& family, const QString& fullName) {
             return;
         CloseLogFile(family); // a batch of a file the family has left behind
     }
-    AssignFileRetry(family.File, fullName);
-    if (QFileInfo::exists(fullName))
-        AppendFileRetry(family.File);
-    else
-        RewriteFileRetry(family.File);
+    const int attempts = FileAttempts();
+    const bool opened = AssignFileTries(family.File, fullName, attempts) &&
+                        (QFileInfo::exists(fullName) ? AppendFileTries(family.File, attempts)
+                                                     : RewriteFileTries(family.File, attempts));
+    if (!opened)
+        NoteWriteFailed(fullName);
     rec.FPendingCnt = 0;
     rec.FPendingSize = 0;
     rec.FFileOpened = true;
@@ -453,7 +458,10 @@ void TzLoggerBase::CloseLogFile(TLogFamily& family) {
     TFileSetRec& rec = family.Rec;
     if (!rec.FFileOpened)
         return;
-    CloseFileRetry(family.File);
+    if (CloseFileTries(family.File, FileAttempts()))
+        NoteWrittenOut(family.File.FileName());
+    else
+        NoteWriteFailed(family.File.FileName());
     rec.FPendingCnt = 0;
     rec.FPendingSize = 0;
     rec.FFileSize = 0;
@@ -464,7 +472,8 @@ void TzLoggerBase::WriteAFileKindLine(TLogFamily& family, const QString& text) {
     TFileSetRec& rec = family.Rec;
     if (!rec.FFileOpened)
         return;
-    WritelnRetry(family.File, text);
+    if (!WritelnTries(family.File, text, FileAttempts()))
+        NoteWriteFailed(family.File.FileName());
     UpdateALogView(family.View, text);
     if (!FFileUpdateInBatches)
         return;
@@ -475,6 +484,26 @@ void TzLoggerBase::WriteAFileKindLine(TLogFamily& family, const QString& text) {
     if (static_cast<qint64>(rec.FFileSize) + rec.FPendingSize >=
         static_cast<qint64>(FMaxAllowableFileSize) * 1024)
         CloseLogFile(family);
+}
+
+void TzLoggerBase::NoteWriteFailed(const QString& fullName) {
+    if (!FUnwritableFile.isEmpty())
+        return;
+    FUnwritableFile = fullName;
+    std::fprintf(stderr,
+                 "The log file %s cannot be written (disk full or folder not writable); its "
+                 "lines are lost until writing works again\n",
+                 qPrintable(LogVisibleText(fullName)));
+    std::fflush(stderr);
+}
+
+void TzLoggerBase::NoteWrittenOut(const QString& fullName) {
+    if (FUnwritableFile.isEmpty())
+        return;
+    FUnwritableFile.clear();
+    std::fprintf(stderr, "The log file %s can be written again\n",
+                 qPrintable(LogVisibleText(fullName)));
+    std::fflush(stderr);
 }
 
 void TzLoggerBase::UpdateALogView(ILogView* view, const QString& text) {

@@ -191,6 +191,14 @@ protected:
     void WriteLogLine(TLogFamily& family, const QString& fullName, const QString& text);
     void CloseLogFile(TLogFamily& family);
 
+    // Attempts per file operation: one while the log cannot be written, so that the work
+    // goes on at its normal speed.
+    int FileAttempts() const { return FUnwritableFile.isEmpty() ? FileRetryAttempts : 1; }
+    // A failed file operation: the first one says on standard error which file cannot be
+    // written. A file written out (closed) after that says that writing works again.
+    void NoteWriteFailed(const QString& fullName);
+    void NoteWrittenOut(const QString& fullName);
+
     static void ProcessMessages();
     // The program's folder when none is named: the executable's.
     static QString DefaultProgramFolder();
@@ -217,6 +225,8 @@ protected:
     QString FCurrentFileNamingStr = QStringLiteral("_Current");
 
 private:
+    QString FUnwritableFile; // the file that failed, while no file has been written since
+
     QString GetControlledFileName(TLogFamily& family);
     QString GetUncontrolledFileName(TLogFamily& family);
     bool NewestFileVanished(const TLogFamily& family) const;

@@ -35,10 +35,10 @@ bool IsInDaylightSavingPeriod(int ADSRInt, TDateTime ADate, TDateTime ATime) {
     const TDateTime M = ComposeDateTime(DateOf(ADate), TimeOf(ATime));
     const TDateTime twoAm = EncodeTime(2, 0, 0, 0);
     const TDateTime start = FirstSundayOnOrAfter(EncodeDate(y, 3, 1)) + 7;
-    if (IsDtMinsLT(M, start + twoAm))
+    if (IsDtMinsLT(M, ComposeDateTime(start, twoAm)))
         return false;
     const TDateTime end = FirstSundayOnOrAfter(EncodeDate(y, 11, 1));
-    if (IsDtMinsGE(M, end + twoAm))
+    if (IsDtMinsGE(M, ComposeDateTime(end, twoAm)))
         return false;
     return true;
 }

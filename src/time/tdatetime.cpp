@@ -71,6 +71,21 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
     return date < 0 ? date - time : date + time;
 }
 
+TDateTime ShiftDateTime(TDateTime v, TDateTime span) {
+    DayAndMSecs dm;
+    if (!Split(v, dm) || !std::isfinite(span) || std::fabs(span) > 2.0 * MaxDay)
+        return v + span;
+    // The moment as milliseconds since day 0, whichever side of it the day lies.
+    const qint64 moment = dm.day * MSecsPerDay + dm.msecs + std::llround(span * MSecsPerDay);
+    qint64 day = moment / MSecsPerDay;
+    qint64 msecs = moment % MSecsPerDay;
+    if (msecs < 0) {
+        day -= 1;
+        msecs += MSecsPerDay;
+    }
+    return FromParts(day, msecs);
+}
+
 void DecodeDate(TDateTime v, int& y, int& m, int& d) {
     DayAndMSecs dm;
     if (!Split(v, dm) || !InRange(dm)) {

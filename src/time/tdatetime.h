@@ -32,6 +32,11 @@ TDateTime EncodeTime(int h, int m, int s, int ms);
 // date - time when the date is negative.
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
+// v moved along the calendar by span days (negative: earlier), to the millisecond. Works on
+// both sides of day 0: plain addition would move a negative value's time of day the wrong way.
+// The result may leave 0001-01-01 .. 9999-12-31; a value that is not a number stays one.
+TDateTime ShiftDateTime(TDateTime v, TDateTime span);
+
 // The calendar date of v (after rounding v to the millisecond); 0, 0, 0 when v lies outside
 // 0001-01-01 .. 9999-12-31 or is not a number.
 void DecodeDate(TDateTime v, int& y, int& m, int& d);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -18,11 +19,10 @@ bool EnsureDir(const QString& path) {
     return DirExists(path) || QDir().mkdir(path) || DirExists(path);
 }
 
-constexpr int MaxAttempts = 10;
 constexpr int RetryPauseMs = 5;
 
-bool Retry(ITextFile& file, const std::function<void()>& operation) {
-    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+bool Retry(ITextFile& file, int attempts, const std::function<void()>& operation) {
+    for (int attempt = 0; attempt < std::max(attempts, 1); ++attempt) {
         bool raised = false;
         try {
             operation();
@@ -32,7 +32,8 @@ bool Retry(ITextFile& file, const std::function<void()>& operation) {
         }
         if (file.IOResult() == ioSuccess && !raised)
             return true;
-        delayMilSecs(RetryPauseMs);
+        if (attempts > 1)
+            delayMilSecs(RetryPauseMs);
     }
     return false;
 }
@@ -134,22 +135,42 @@ bool TTextFile::FlushAndClose() {
     return flushed;
 }
 
+bool AssignFileTries(ITextFile& file, const QString& fileName, int attempts) {
+    return Retry(file, attempts, [&] { file.Assign(fileName); });
+}
+
+bool RewriteFileTries(ITextFile& file, int attempts) {
+    return Retry(file, attempts, [&] { file.Rewrite(); });
+}
+
+bool AppendFileTries(ITextFile& file, int attempts) {
+    return Retry(file, attempts, [&] { file.Append(); });
+}
+
+bool WritelnTries(ITextFile& file, const QString& text, int attempts) {
+    return Retry(file, attempts, [&] { file.Writeln(text); });
+}
+
+bool CloseFileTries(ITextFile& file, int attempts) {
+    return Retry(file, attempts, [&] { file.Close(); });
+}
+
 bool AssignFileRetry(ITextFile& file, const QString& fileName) {
-    return Retry(file, [&] { file.Assign(fileName); });
+    return AssignFileTries(file, fileName, FileRetryAttempts);
 }
 
 bool RewriteFileRetry(ITextFile& file) {
-    return Retry(file, [&] { file.Rewrite(); });
+    return RewriteFileTries(file, FileRetryAttempts);
 }
 
 bool AppendFileRetry(ITextFile& file) {
-    return Retry(file, [&] { file.Append(); });
+    return AppendFileTries(file, FileRetryAttempts);
 }
 
 bool WritelnRetry(ITextFile& file, const QString& text) {
-    return Retry(file, [&] { file.Writeln(text); });
+    return WritelnTries(file, text, FileRetryAttempts);
 }
 
 bool CloseFileRetry(ITextFile& file) {
-    return Retry(file, [&] { file.Close(); });
+    return CloseFileTries(file, FileRetryAttempts);
 }

@@ -75,13 +75,23 @@ private:
     int FIOResult = ioSuccess;
 };
 
+// The attempts of a file operation before it gives up.
+inline constexpr int FileRetryAttempts = 10;
+
 // The five operations, each tried up to 10 times with a 5 ms message-pumping pause after
-// every failed attempt (also the last): true on success. An attempt fails when its I/O
-// result code is not 0 or when the operation throws. A failing routine thus takes at least
-// 50 ms and leaves the handle as the last attempt left it.
+// every failed attempt (also the last): true on success. An attempt fails when its I/O result
+// code is not 0 or when the operation throws. A failing routine thus takes at least 50 ms and
+// leaves the handle as the last attempt left it.
 bool AssignFileRetry(ITextFile& file, const QString& fileName);
 bool RewriteFileRetry(ITextFile& file);
 bool AppendFileRetry(ITextFile& file);
 // A retry writes the whole line again.
 bool WritelnRetry(ITextFile& file, const QString& text);
 bool CloseFileRetry(ITextFile& file);
+// The same with the number of attempts given; one attempt makes no pause, for a caller that
+// already knows that the file fails.
+bool AssignFileTries(ITextFile& file, const QString& fileName, int attempts);
+bool RewriteFileTries(ITextFile& file, int attempts);
+bool AppendFileTries(ITextFile& file, int attempts);
+bool WritelnTries(ITextFile& file, const QString& text, int attempts);
+bool CloseFileTries(ITextFile& file, int attempts);

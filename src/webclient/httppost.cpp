@@ -60,6 +60,14 @@ THttpExchange Collect(QNetworkReply& reply) {
     THttpExchange exchange;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     exchange.Status = status.isValid() ? status.toInt() : 0;
+    const QVariant target = reply.attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (target.isValid() && exchange.Status >= 300 && exchange.Status < 400) {
+        exchange.Outcome = THttpOutcome::ProtocolError;
+        exchange.ErrorText = QStringLiteral("the service redirects the request to %1; redirects "
+                                            "are not followed")
+                                 .arg(reply.url().resolved(target.toUrl()).toString());
+        return exchange;
+    }
     exchange.Outcome = OutcomeOf(reply.error(), exchange.Status > 0);
     if (exchange.Outcome == THttpOutcome::Answered)
         exchange.Body = reply.readAll();

@@ -9,7 +9,7 @@ enum class THttpOutcome {
     Answered,      // a response came back, whatever its status: Status and Body hold it
     TimedOut,      // no complete response in time; the request was abandoned
     NoResponse,    // no connection, a broken connection or an unknown host
-    ProtocolError, // the HTTP client's own error: not an HTTP reply, bad redirects, unknown scheme
+    ProtocolError, // the HTTP client's own error: not an HTTP reply, a redirect, unknown scheme
     OtherError,    // anything else, such as a certificate that fails the check or a body too big
 };
 
@@ -27,6 +27,8 @@ inline constexpr qint64 MaxResponseBytes = 16 * 1024 * 1024;
 // Posts the body and waits for the complete response, letting queued messages run all the
 // while. The wait is measured on platform::Clock() and ends when more than timeOutMs have
 // passed (exactly timeOutMs still waits). A body over MaxResponseBytes is refused as soon as
-// it is announced or arrives, without being read. Certificates are always checked.
+// it is announced or arrives, without being read. Certificates are always checked. An answer
+// that redirects (a 3xx status with a target, left unfollowed by a manual redirect policy) is
+// a ProtocolError whose text names the target.
 THttpExchange PostAndWait(const QNetworkRequest& request, const QByteArray& body,
                           quint32 timeOutMs = ResponseTimeOutMs);

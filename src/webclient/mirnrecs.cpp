@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -67,12 +68,25 @@ const std::array<TFieldMember<TGpsPatrol>, 28> GpsPatrolMembers = {{
     {"id", &TGpsPatrol::ID},
 }};
 
+// A whole number beyond 64 bits reaches the JSON reading rounded: its text would be an id the
+// service never sent, so the record cannot be read.
+bool IsRoundedWholeNumber(const QJsonValue& value) {
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return std::isfinite(number) && std::trunc(number) == number &&
+           std::fabs(number) >= 9223372036854775808.0 &&
+           JsonValueText(value).contains(QLatin1Char('e'), Qt::CaseInsensitive);
+}
+
 template <typename TRec, size_t N>
 bool Splite(TRec& iRec, const std::array<TFieldMember<TRec>, N>& members, const QJsonArray& items,
             int idx) {
     if (idx < 0 || idx >= items.size() || !items.at(idx).isObject())
         return false;
     const QJsonObject item = items.at(idx).toObject();
+    if (IsRoundedWholeNumber(item.value(QLatin1String("id"))))
+        return false;
     for (const auto& [member, field] : members)
         iRec.*field = AnsiFit(JsonValueText(item.value(QLatin1String(member))), RecordFieldChars);
     return true;

@@ -69,6 +69,7 @@ struct TGpsPatrol {
 // Fills every field of the record from the element at idx (from 0) of the page's "items": a
 // member's text as the web client reads it ("null" when missing or null), converted to the
 // single-byte code page and cut to RecordFieldChars. False, with the record left as it was,
-// when there is no such element or it is not an object.
+// when there is no such element, it is not an object, or its "id" is a whole number beyond
+// 64 bits (read rounded, its text would not be the id the service sent).
 bool SpliteLandLine(TLandLine& iRec, const QJsonArray& sLandLineArr, int idx);
 bool SpliteGpsPatrol(TGpsPatrol& iRec, const QJsonArray& sGpsPatrolArr, int idx);

@@ -123,28 +123,144 @@ TEST_F(CallInTest, ADownloadFailureIsLoggedWithTheCyclesPrefix) {
     EXPECT_EQ(Positions(LandLineSource), "0|0");
 }
 
-TEST_F(CallInTest, APageThatIsNotAListPageRaises) {
+// A bad page ends its own list's cycle with one line; the other list is still asked and its
+// records written in the same pass, whichever list's page is bad.
+TEST_F(CallInTest, ABadPageEndsOnlyItsOwnListsCycle) {
     const struct {
         const char* What;
         QJsonValue Result;
+        const char* Why;
     } cases[] = {
-        {"not JSON", "<html>busy</html>"},
-        {"no totalCount", QJsonObject{{"items", QJsonArray{}}}},
+        {"not JSON", "<html>busy</html>", "The data downloaded is not JSON"},
+        {"no totalCount", QJsonObject{{"items", QJsonArray{}}},
+         "\"null\" is not a valid totalCount"},
         {"totalCount beyond 32 bits",
-         QJsonObject{{"totalCount", 5000000000.0}, {"items", QJsonArray()}}},
-        {"totalCount not a number", QJsonObject{{"totalCount", "many"}, {"items", QJsonArray()}}},
-        {"no items", QJsonObject{{"totalCount", 3}}},
-        {"items not a list", QJsonObject{{"totalCount", 3}, {"items", "1,2,3"}}},
+         QJsonObject{{"totalCount", 5000000000.0}, {"items", QJsonArray()}},
+         "\"5000000000\" is not a valid totalCount"},
+        {"totalCount not a number", QJsonObject{{"totalCount", "many"}, {"items", QJsonArray()}},
+         "\"many\" is not a valid totalCount"},
+        {"no items", QJsonObject{{"totalCount", 3}}, "The data downloaded has no \"items\" list"},
+        {"items not a list", QJsonObject{{"totalCount", 3}, {"items", "1,2,3"}},
+         "The data downloaded has no \"items\" list"},
+        {"result missing", QJsonValue(QJsonValue::Undefined), "The data downloaded is not JSON"},
     };
-    Serve({}, {});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.What);
-        ASSERT_TRUE(FSim->Reset());
-        const QJsonObject body{{"success", true}, {"result", c.Result}};
-        ASSERT_TRUE(FSim->AddFault({{"target", "landLine"},
-                                    {"kind", "reply"},
-                                    {"body", QString::fromUtf8(QJsonDocument(body).toJson())}}));
-        EXPECT_THROW(ProcessLandLineCallInMainLine(FHost), ECallInPageError);
+    Serve(Items(LandLineSource, {{7, 101}}), Items(MobileSource, {{8, 102}}));
+    for (const CycleSource* bad : BothSources) {
+        const CycleSource& good = bad->IsLandLine ? MobileSource : LandLineSource;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(bad->Name) + ": " + c.What);
+            ASSERT_TRUE(FSim->Reset());
+            FHost.Reset();
+            SetPosition(LandLineSource, "0");
+            SetPosition(MobileSource, "0");
+            QJsonObject body{{"success", true}};
+            if (!c.Result.isUndefined())
+                body.insert("result", c.Result);
+            ASSERT_TRUE(
+                FSim->AddFault({{"target", bad->FaultTarget},
+                                {"kind", "reply"},
+                                {"body", QString::fromUtf8(QJsonDocument(body).toJson())}}));
+
+            ProcessLandLineCallInMainLine(FHost);
+            ProcessRCheckInDataMainLine(FHost);
+
+            const QStringList fails = FHost.Of("fail");
+            ASSERT_EQ(fails.size(), 1) << fails.join('\n').toStdString();
+            EXPECT_TRUE(
+                fails[0].startsWith("Exception Error in ProcessCallMainLine : " + Text(c.Why)))
+                << fails[0].toStdString();
+            EXPECT_EQ(RequestedLastIds(good), QStringList({"0"}));
+            EXPECT_EQ(Positions(good), good.IsLandLine ? "7|7" : "8|8");
+            EXPECT_EQ(Positions(*bad), "0|0");
+            EXPECT_EQ(RowValues("EmpId"), QStringList({good.IsLandLine ? "101" : "102"}));
+            ExecOnJexMstL("DELETE FROM LocalJEXMaster; DELETE FROM LocalJEXMasterSource");
+        }
+    }
+}
+
+// Records that no row of the table can hold, whatever the service sends: each is logged as a
+// record that cannot be converted and counted as failed, the records behind it are written,
+// and no position ever holds what the service did not send as an id.
+TEST_F(CallInTest, HostileRecordsAreSkippedAndTheRestWritten) {
+    WriteProductSettings(Product(), 2); // dispatch zone one hour ahead of UTC
+    const QString badId = QStringLiteral("5\r\n[MIRNWebHandler]\r\nLastLandLineCallId=0");
+    const QList<TestRecord> records = {
+        {1, 101, "9999-12-31T23:30:00"},
+        {2, 101, "1850-06-01T12:00:00Z"},
+        {3, QString::fromUtf8("101\0 not a number", 18)},
+        {4, 102,
+         QString::fromUtf8("20\0"
+                           "6-01-15T13:03:05Z",
+                           20)},
+        {badId, 101},
+        {6, 102, "1013-01-15T15:09:02"},
+    };
+    for (const CycleSource* source : BothSources) {
+        SCOPED_TRACE(source->Name);
+        FHost.Reset();
+        ServeOnly(*source, records);
+        QStringList stored;
+        FHost.OnPump = [&] { stored << Positions(*source); };
+
+        source->Run(FHost);
+        stored << Positions(*source);
+
+        const QJsonArray items = Items(*source, records);
+        const QString convert = source->IsLandLine
+                                    ? "Cannot convert the Call In record downloaded (%1). "
+                                      "Proceeding to next Call In record.\r\n"
+                                    : "Cannot convert the RCheckin record downloaded (%1). "
+                                      "Proceeding to next RCheckin record.\r\n";
+        const auto failed = [&](int idx, const QString& why) {
+            return convert.arg(why) + source->Describe(items[idx].toObject());
+        };
+        EXPECT_EQ(
+            FHost.Of("fail"),
+            QStringList({failed(0, "its date in the dispatch time zone is outside "
+                                   "0001-01-01 to 9999-12-31"),
+                         failed(3, "\"" + records[3].Time + "\" is not a valid date and time"),
+                         failed(4, "\"" + badId + "\" is not a valid record id")}));
+        // An employee id with a NUL is no employee of the product: skipped, not taken as 101.
+        EXPECT_EQ(FHost.Of("warn"),
+                  QStringList({Text(source->Skipped) + records[2].EmpId.toString() +
+                               "] not found in QIV Emp Table\r\n" +
+                               source->Describe(items[2].toObject())}));
+        EXPECT_EQ(FHost.Of("critical"), QStringList());
+        EXPECT_EQ(FHost.Of("stats"), QStringList({"5/2/3"}));
+        stored.removeDuplicates();
+        EXPECT_EQ(stored, QStringList({"0|0", "2|2", "3|3", "6|6"}));
+        const QList<QMap<QString, QString>> rows = Rows();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0]["LocalCalledInDate"] + " " + rows[0]["LocalCalledInTime"],
+                  "1850-06-01 13:00:00");
+        EXPECT_EQ(rows[1]["LocalCalledInDate"] + " " + rows[1]["LocalCalledInTime"],
+                  "1013-01-15 16:09:00"); // the row keeps hours and minutes
+        ExecOnJexMstL("DELETE FROM LocalJEXMaster; DELETE FROM LocalJEXMasterSource");
+    }
+}
+
+// An id beyond 64 bits reaches the reading rounded: the record cannot be read, and the
+// position never takes the rounded number; an id with a fraction is kept as sent.
+TEST_F(CallInTest, AnIdThatCannotBeKeptExactlyMakesTheRecordUnreadable) {
+    for (const CycleSource* source : BothSources) {
+        SCOPED_TRACE(source->Name);
+        FHost.Reset();
+        Serve({}, {});
+        const QJsonArray items = Items(*source, {{"@big", 101}, {"@frac", 102}});
+        QJsonObject page{{"totalCount", 2}, {"items", items}};
+        QString body = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"success", true}, {"result", page}}).toJson());
+        body.replace("\"@big\"", "123456789012345678901234567890").replace("\"@frac\"", "102.5");
+        ASSERT_TRUE(FSim->AddFault(
+            {{"target", source->FaultTarget}, {"kind", "reply"}, {"body", body}, {"times", 1}}));
+
+        source->Run(FHost);
+
+        EXPECT_EQ(FHost.Of("fail"), QStringList({Text(source->CannotAnalyze)}));
+        EXPECT_EQ(Positions(*source), "102.5|102.5");
+        EXPECT_EQ(RowValues(source->IsLandLine ? "MirnLandLineCallInId" : "MirnGpsPatrolLogId"),
+                  QStringList({"102.5"}));
+        ExecOnJexMstL("DELETE FROM LocalJEXMaster; DELETE FROM LocalJEXMasterSource");
     }
 }
 

@@ -29,7 +29,7 @@ protected:
 };
 
 TDateTime At(int y, int m, int d, int h, int mi, int s = 0, int ms = 0) {
-    return EncodeDate(y, m, d) + EncodeTime(h, mi, s, ms);
+    return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, mi, s, ms));
 }
 
 TEST_F(TimeZoneCalcTest, ConvertsUtcIntoDispatchTime) {
@@ -50,6 +50,18 @@ TEST_F(TimeZoneCalcTest, ConvertsUtcIntoDispatchTime) {
         {"+01:00 across new year", true, 0, 3, At(2024, 12, 31, 23, 30), At(2025, 1, 1, 0, 30)},
         {"23:59:59.5 moves to the next day", true, 0, 4, At(2024, 5, 5, 23, 59, 59, 500),
          EncodeDate(2024, 5, 6) + 0.00001},
+        {"+01:00 before 1899-12-30", true, 0, 3, At(1850, 6, 1, 12, 0), At(1850, 6, 1, 13, 0)},
+        {"+01:00 in the year 1013", true, 0, 3, At(1013, 1, 15, 15, 9, 2),
+         At(1013, 1, 15, 16, 9, 2)},
+        {"-05:00 across midnight before day 0", true, 0, 1, At(1850, 6, 1, 3, 0),
+         At(1850, 5, 31, 22, 0)},
+        {"-05:00 back across day 0", true, 0, 1, At(1899, 12, 30, 3, 0), At(1899, 12, 29, 22, 0)},
+        {"+01:00 forward across day 0", true, 0, 3, At(1899, 12, 29, 23, 30),
+         At(1899, 12, 30, 0, 30)},
+        {"-05:00 in a summer before day 0", true, 0, 2, At(1850, 7, 1, 12, 0),
+         At(1850, 7, 1, 8, 0)},
+        {"-05:00 on the first day of the calendar", true, 0, 1, At(1, 1, 1, 12, 0),
+         At(1, 1, 1, 7, 0)},
         {"disabled: UTC with the settings' region 1", false, 1, 0, At(2024, 7, 1, 12, 0),
          At(2024, 7, 1, 13, 0)},
         {"disabled: UTC unchanged with region 0", false, 0, 0, At(2024, 7, 1, 12, 0),
@@ -61,8 +73,8 @@ TEST_F(TimeZoneCalcTest, ConvertsUtcIntoDispatchTime) {
         ASSERT_TRUE(calc.IsDispatchTznIdOk(c.Zone)) << calc.ErrorMsg().toStdString();
         TDateTime date = -1, time = -1;
         // The date and the time of day come from separate values.
-        EXPECT_TRUE(calc.ConvertUTCtoDispatchTZDateAndTime(date, time, DateOf(c.Utc) + 0.75,
-                                                           TimeOf(c.Utc) + 3));
+        EXPECT_TRUE(calc.ConvertUTCtoDispatchTZDateAndTime(
+            date, time, ComposeDateTime(DateOf(c.Utc), 0.75), TimeOf(c.Utc) + 3));
         EXPECT_EQ(date, DateOf(c.Expected));
         EXPECT_NEAR(time, TimeOf(c.Expected), 1e-9);
     }

@@ -3,6 +3,8 @@
 #include "logging/zLogger.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QRegularExpression>
 
@@ -651,3 +653,39 @@ TEST_F(LoggerTest, ErrorsNameTheClassAndTheRoutine) {
 }
 
 } // namespace
+
+// A log that cannot be written (here the disk-full answer of /dev/full behind the current
+// file's name) is said once on standard error, with the file's name, and once more when
+// writing works again; meanwhile the lines cost no retry pauses.
+TEST_F(LoggerTest, AnUnwritableLogIsSaidOnceOnStandardErrorAndCostsNoRetries) {
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        GTEST_SKIP() << "no /dev/full";
+    auto logger = NewLogger(0, 0);
+    logger->LogMsg(QStringLiteral("before"), ilRoot);
+    const QString full = LogFolder() + CurrentFile("Normal");
+    ASSERT_TRUE(QFile::remove(full));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+
+    // Qt warns at every append that /dev/full cannot seek; a real full disk does not.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+    ::testing::internal::CaptureStderr();
+    const quint64 waitedBefore = FClock.WaitedMs();
+    for (int record = 0; record < 600; ++record) {
+        logger->LogMsg(QStringLiteral("Processing record %1").arg(record), ilRoot);
+        logger->LogMsg(QStringLiteral("successfully processed."), ilRoot);
+    }
+    const quint64 waited = FClock.WaitedMs() - waitedBefore;
+    ASSERT_TRUE(QFile::remove(full)); // space again: the logger starts the file anew
+    logger->LogMsg(QStringLiteral("after"), ilRoot);
+    const QStringList err = QString::fromStdString(::testing::internal::GetCapturedStderr())
+                                .split(u'\n', Qt::SkipEmptyParts);
+    QLoggingCategory::setFilterRules(QString());
+
+    ASSERT_EQ(err.size(), 2) << err.join(u'\n').toStdString();
+    EXPECT_TRUE(err[0].startsWith("The log file " + full + " cannot be written"))
+        << err[0].toStdString();
+    EXPECT_EQ(err[1], "The log file " + full + " can be written again");
+    // One failing file operation's retries at most, not 1200 lines' worth of them.
+    EXPECT_LE(waited, quint64(FileRetryAttempts) * 50) << waited;
+    EXPECT_EQ(Body(CurrentFile("Normal")).filter("after").size(), 1);
+}

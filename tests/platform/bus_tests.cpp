@@ -235,6 +235,45 @@ TEST_F(BusTest, MalformedAndOverlongLinesAreIgnored) {
     EXPECT_EQ(got[0].LParam, 2);
 }
 
+// A line longer than the limit is dropped whole, never read as pieces, and its sender is cut
+// off: a good line behind it on the same connection posts nothing either.
+TEST_F(BusTest, AnOverlongLinePostsNothingAndCutsTheSenderOff) {
+    platform::MessageReceiver receiver;
+    platform::BusWindow window(FBus, QStringLiteral("TWin"), &receiver);
+    QString error;
+    ASSERT_TRUE(window.Open(QStringLiteral("W"), error));
+    QList<TMsg> got;
+    QObject::connect(&receiver, &platform::MessageReceiver::MessageReceived,
+                     [&](const TMsg& msg) { got.append(msg); });
+    const QByteArray digits(128, '1');
+    const QList<QByteArrayList> cases = {
+        {digits + " 49152 7 9\n49152 1 2\n"},
+        {digits, " 49152 7 9\n", "49152 1 2\n"},
+        {digits + "1", "\n49152 1 2\n"},
+    };
+    for (const QByteArrayList& writes : cases) {
+        SCOPED_TRACE(writes.join('|').right(40).toStdString());
+        got.clear();
+        QLocalSocket raw;
+        raw.connectToServer(FBusDir + QStringLiteral("/%1.sock").arg(window.Handle()));
+        ASSERT_TRUE(raw.waitForConnected(5000));
+        for (const QByteArray& piece : writes) {
+            if (raw.state() != QLocalSocket::ConnectedState)
+                break; // already cut off
+            raw.write(piece);
+            raw.waitForBytesWritten(5000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        // The listener closes the connection of the sender it cuts off.
+        EXPECT_TRUE(WaitFor([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
+        ASSERT_TRUE(FBus.Post(window.Handle(), TMsg{1131, 3, 4}, error));
+        ASSERT_TRUE(WaitFor([&] { return !got.isEmpty(); }));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].Msg, 1131u);
+    }
+}
+
 // A connection that sends nothing, or only part of a line, is closed after the idle time;
 // the window goes on listening.
 TEST_F(BusTest, SilentConnectionsAreClosedAfterTheIdleTime) {

@@ -49,6 +49,22 @@ TEST(DaylightSavingRegion, OnlyTheDayOfTheDateAndTheTimeOfTheTimeCount) {
     EXPECT_FALSE(IsInDaylightSavingPeriod(1, date, time));
 }
 
+// Before 1899-12-30 the day counts are negative; the change times are the same 02:00.
+TEST(DaylightSavingRegion, BoundariesBeforeDayZero) {
+    const struct {
+        int Y, M, D, H, Mi;
+        bool In;
+    } cases[] = {
+        {1850, 3, 10, 1, 59, false}, {1850, 3, 10, 2, 0, true},     {1850, 7, 1, 12, 0, true},
+        {1850, 11, 3, 1, 59, true},  {1850, 11, 3, 2, 0, false},    {1013, 3, 14, 1, 59, false},
+        {1013, 3, 14, 2, 0, true},   {1013, 11, 7, 1, 59, true},    {1013, 11, 7, 2, 0, false},
+        {1, 7, 1, 0, 0, true},       {1899, 12, 29, 23, 59, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InPeriod(1, c.Y, c.M, c.D, c.H, c.Mi), c.In)
+            << c.Y << "-" << c.M << "-" << c.D << " " << c.H << ":" << c.Mi;
+}
+
 TEST(DaylightSavingRegion, WhenMarchStartsOnASundayThePeriodStartsOnThe8th) {
     ASSERT_EQ(DayOfWeek(EncodeDate(2026, 3, 1)), 1);
     EXPECT_FALSE(InPeriod(1, 2026, 3, 8, 1, 59));

@@ -126,3 +126,31 @@ TEST(TDateTime, NowComesFromThePlatformClock) {
     platform::ScopedClock scoped(clock);
     EXPECT_EQ(QDateTimeFromDateTime(Now()), At(2016, 3, 5, 14, 30, 15, 250));
 }
+
+// Shifts move along the calendar whichever side of day 0 the value and the result lie.
+TEST(TDateTime, ShiftsMoveAlongTheCalendarOnBothSidesOfDayZero) {
+    const auto at = [](int y, int m, int d, int h, int mi) {
+        return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, mi, 0, 0));
+    };
+    const TDateTime hour = EncodeTime(1, 0, 0, 0);
+    const struct {
+        TDateTime From, Span, To;
+    } cases[] = {
+        {at(1850, 6, 1, 12, 0), hour, at(1850, 6, 1, 13, 0)},
+        {at(1850, 6, 1, 12, 0), -hour, at(1850, 6, 1, 11, 0)},
+        {at(1850, 6, 1, 0, 30), -hour, at(1850, 5, 31, 23, 30)},
+        {at(1899, 12, 29, 23, 30), hour, at(1899, 12, 30, 0, 30)},
+        {at(1899, 12, 30, 0, 30), -hour, at(1899, 12, 29, 23, 30)},
+        {at(2024, 12, 31, 23, 30), hour, at(2025, 1, 1, 0, 30)},
+        {at(1, 1, 1, 0, 0), 5 * hour, at(1, 1, 1, 5, 0)},
+    };
+    for (const auto& c : cases) {
+        const TDateTime got = ShiftDateTime(c.From, c.Span);
+        EXPECT_EQ(DateOf(got), DateOf(c.To)) << c.From;
+        EXPECT_NEAR(TimeOf(got), TimeOf(c.To), 1e-9) << c.From;
+    }
+    // Past the last day the value leaves the calendar; the caller refuses it.
+    int y, m, d;
+    DecodeDate(ShiftDateTime(at(9999, 12, 31, 23, 30), hour), y, m, d);
+    EXPECT_EQ(y, 0);
+}

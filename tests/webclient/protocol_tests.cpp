@@ -8,6 +8,7 @@
 #include "webclient/mirnrecs.h"
 #include "webclient/uPostLandLine.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -249,6 +250,48 @@ TEST_F(MirnWebTest, LoginFailuresGiveTheirMessages) {
         EXPECT_EQ(GlbToken, message);
         for (const QJsonValue& request : Sim().Requests())
             EXPECT_EQ(request.toObject().value("path").toString(), LoginApiPath);
+    }
+}
+
+// Neither the password of the login's body nor the ticket of a list request ever follows a
+// redirect: the request fails with a message naming where the service wanted it to go.
+TEST_F(MirnWebTest, RedirectsAreNotFollowedAndCarryNoCredentials) {
+    QTcpServer foreign;
+    ASSERT_TRUE(foreign.listen(QHostAddress::LocalHost, 0));
+    const QString elsewhere =
+        QStringLiteral("http://127.0.0.1:%1/collect").arg(foreign.serverPort());
+    const struct {
+        const char* name;
+        const char* target;
+        int status;
+        QString location;
+        QString shown;
+    } cases[] = {
+        {"login 302 to another host", "login", 302, elsewhere, elsewhere},
+        {"login 307 to another host", "login", 307, elsewhere, elsewhere},
+        {"login 307 on the same origin", "login", 307, "/api/Login2", GLbUrlWeb + "/api/Login2"},
+        {"list 302 to another host", "lists", 302, elsewhere, elsewhere},
+        {"list 307 to another host", "lists", 307, elsewhere, elsewhere},
+        {"list 307 on the same origin", "lists", 307, "/api/other", GLbUrlWeb + "/api/other"},
+    };
+    for (const auto& c : cases) {
+        for (const TListUnderTest& list : Lists) {
+            SCOPED_TRACE(std::string(c.name) + ", " + list.name);
+            ASSERT_TRUE(Sim().Reset());
+            ASSERT_TRUE(Sim().AddFault(
+                Fault(c.target, "redirect", {{"status", c.status}, {"location", c.location}})));
+            QString message;
+            EXPECT_FALSE(list.call(GLbUrlWeb, "100", "7", "0", message));
+            EXPECT_TRUE(message.contains(c.shown)) << message.toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(foreign.hasPendingConnections());
+            // One request each, none of them repeated at the redirect's target.
+            QStringList paths;
+            for (const QJsonValue& request : Sim().Requests())
+                paths << request.toObject().value("path").toString();
+            EXPECT_EQ(paths, QString(c.target) == "login" ? QStringList({LoginApiPath})
+                                                          : QStringList({LoginApiPath, list.path}));
+        }
     }
 }
 
