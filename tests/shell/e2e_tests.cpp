@@ -393,6 +393,7 @@ TEST_F(HandlerEndToEndTest, DownloadFailuresAreLoggedWithTheirPrefixes) {
         QStringList ErrorLines;
         QStringList MobileRequests;
         QString LastLine;
+        int Rows;
     } cases[] = {
         {"the service answers with an error",
          {{"target", "lists"},
@@ -402,13 +403,15 @@ TEST_F(HandlerEndToEndTest, DownloadFailuresAreLoggedWithTheirPrefixes) {
          {"Fail to download Land Line Call In data: Service down",
           "Fail to download RCheckin data: Service down,Details:maintenance"},
          {"0"},
-         PassEnded},
-        // A page that is no list ends the download step; the mobile cycle waits for the next.
+         PassEnded,
+         0},
+        // A page that is no list ends its own list's cycle; the mobile list still runs.
         {"a land-line page that is not JSON",
          PageFault("landLine", "<html>busy</html>"),
          {"Exception Error in ProcessCallMainLine : The data downloaded is not JSON"},
-         {},
-         "Exception Error in ProcessCallMainLine : "},
+         {"0"},
+         PassEnded,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -420,7 +423,7 @@ TEST_F(HandlerEndToEndTest, DownloadFailuresAreLoggedWithTheirPrefixes) {
             EXPECT_TRUE(errors.contains(line)) << line.toStdString() << "\n"
                                                << errors.toStdString();
         EXPECT_EQ(RequestedLastIds("GetCheckInOrOutList"), c.MobileRequests);
-        EXPECT_EQ(Rows().size(), 0);
+        EXPECT_EQ(Rows().size(), c.Rows);
         EXPECT_EQ(Positions("LastLandLineCallId"), "0|");
     }
 }
