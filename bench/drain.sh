@@ -51,7 +51,7 @@ check_rows() { # program-folder with-sources
   fi
 }
 
-"$bin/tavl_bench_drain" make-data "$records" "$work/data.json"
+"${bin%/bin}/bench/tavl_bench_drain" make-data "$records" "$work/data.json"
 "$bin/mirn-sim" --port 0 --data "$work/data.json" >"$work/sim.out" 2>&1 &
 sim_pid=$!
 wait_for "$work/sim.out" "listening on" 20
@@ -80,7 +80,7 @@ run_loop() { # recipe n -> "seconds durable-seconds cpu-seconds"
   local program
   program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/$1$2" "$url")
   local out
-  out=$("$bin/tavl_bench_drain" "$1" "$url" "$program")
+  out=$("${bin%/bin}/bench/tavl_bench_drain" "$1" "$url" "$program")
   [ "$(echo "$out" | awk '{print $2}')" -eq "$records" ] || { echo "$out" >&2; exit 1; }
   check_rows "$program" "$([ "$1" = bare ] && echo yes || echo no)"
   echo "$out" | tr -d '(),' | awk '{print $5, $9, $12}'

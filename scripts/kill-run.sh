@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bin/tavl_bench_drain" make-data "$records" "$work/data.json"
+"${bin%/bin}/bench/tavl_bench_drain" make-data "$records" "$work/data.json"
 "$bin/mirn-sim" --port 0 --data "$work/data.json" >"$work/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 200); do grep -q "listening on" "$work/sim.out" && break; sleep 0.1; done
