@@ -519,6 +519,7 @@ void TJEXCallHandlerMainForm::ClearAbortedFlag() {
 }
 
 bool TJEXCallHandlerMainForm::AbortOperation() {
+    KeepAlive();
     QCoreApplication::processEvents();
     if (FDataModule.Aborted)
         Aborted = true;
