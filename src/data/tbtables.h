@@ -202,7 +202,7 @@ private:
     QString FIndexName;
     bool FReadOnly = false;
     const TtbTableDef* FDef = nullptr;
-    QString FIndex; // the resolved index name while open
+    QString FIndex;         // the resolved index name while open
     QString FSelectColumns; // rowid and the data fields, as the row reads select them
     std::vector<std::unique_ptr<TtbField>> FFields;
     std::unique_ptr<tbsql::Connection> FConnection;

@@ -54,9 +54,7 @@ public:
         FList->horizontalScrollBar()->setValue(0);
     }
 
-    int LineCount() const override {
-        return ShownLines() + int(FPending.size());
-    }
+    int LineCount() const override { return ShownLines() + int(FPending.size()); }
 
     // The oldest lines go first from the list, then from those still waiting; no line is
     // laid out for it.
