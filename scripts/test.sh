@@ -88,5 +88,8 @@ fi
 
 echo "== the Debian package"
 deb=$(scripts/package.sh)
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 dpkg-deb --contents "$deb"
+# The packaged handler runs from where the package puts it.
+dpkg-deb --extract "$deb" "$smoke/root"
+"$smoke/root/usr/bin/tavl-mirn-handler" --version
