@@ -12,4 +12,8 @@ cmake --build "$build_dir" -j "$(nproc)"
 # Qt's plugins keep some memory to the end on purpose: leaks are not counted.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)")
+# Left to the plain build: the heap figures come from glibc's allocator, which the sanitizer
+# replaces (they read 0), and the listener that runs out of descriptors at a limit of 32 does
+# not reach its reported failure under the sanitizer's runtime.
+skip='MemoryStatus.HeapUseFollowsTheProgramsAllocations|BusTest.AWindowOutOfDescriptorsKeepsListening'
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" -E "$skip")
