@@ -1,3 +1,4 @@
+// Program start of tavl-mirn-handler: the command line, the start-up blocks and the main window.
 #include "config/JexGLB.h"
 #include "config/JexPVAR.h"
 #include "config/zInter.h"

@@ -1,3 +1,4 @@
+// The session of the table components: databases, tables, fields and indexes.
 #pragma once
 
 #include "tbdict.h"

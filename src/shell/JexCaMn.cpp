@@ -1,3 +1,4 @@
+// The main window: its controls, display, logs, messages, commands and closing.
 #include "JexCaMn.h"
 
 #include "About.h"

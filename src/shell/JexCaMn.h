@@ -1,3 +1,4 @@
+// The handler's main window TJEXCallHandlerMainForm.
 #pragma once
 
 #include "callins/callinhost.h"

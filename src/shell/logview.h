@@ -1,3 +1,4 @@
+// The log pages of the main window as views the loggers write into.
 #pragma once
 
 #include "logging/zLoggerBase.h"
