@@ -1,3 +1,4 @@
+// Program start of tavl-mirn-handler: the command line, the start-up blocks and the main window.
 #include "config/JexGLB.h"
 #include "config/JexPVAR.h"
 #include "config/zInter.h"
@@ -5,6 +6,7 @@
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/servicenotify.h"
 #include "platform/signals.h"
 #include "platform/toolcli.h"
 #include "shell/AppWindow.h"
@@ -28,6 +30,7 @@ enum ExitCode {
     ExitStartUpFailed = 1,
     ExitUsage = platform::TToolCommandLine::ExitUsage,
     ExitCriticalError = TJEXCallHandlerMainForm::ExitCriticalError,
+    ExitRestartBySupervisor = TJEXCallHandlerMainForm::ExitRestartBySupervisor,
 };
 
 const char* const ExitStatusText =
@@ -35,7 +38,9 @@ const char* const ExitStatusText =
     "  1  the start failed (a missing or unusable TAVL.INI, Version.INI, TAVLSys.ini, data\n"
     "     folder, web address or password); the reason is on standard error\n"
     "  2  the command line is wrong\n"
-    "  3  a critical error ended a run without a display (the log holds the details)\n";
+    "  3  a critical error ended a run without a display (the log holds the details)\n"
+    "  4  a restart (daily, memory or ReStart) under systemd: the service manager starts the\n"
+    "     handler again (without systemd the restarter does, and the status is 0)\n";
 
 // Qt's own options: they stay on the command line for the application object and are
 // hidden from --help.
@@ -188,10 +193,14 @@ int main(int argc, char** argv) {
     }
 
     mainForm.SetEndOnCriticalError(IsUnattended());
+    // Under systemd the restarter would be ended with the service: systemd restarts us.
+    mainForm.SetRestartBySupervisor(platform::ServiceManager().Supervised());
     platform::SessionEndSignals sessionEnd;
     QObject::connect(&sessionEnd, &platform::SessionEndSignals::SessionEnding, &mainForm,
                      &TJEXCallHandlerMainForm::SessionEnd);
     mainForm.show();
     const int status = app.exec();
-    return mainForm.ExitStatus() != ExitOk ? mainForm.ExitStatus() : status;
+    if (mainForm.ExitStatus() != ExitOk)
+        return mainForm.ExitStatus();
+    return mainForm.RestartedBySupervisor() ? ExitRestartBySupervisor : status;
 }

@@ -196,9 +196,8 @@ private:
                 "'00:00:00', '', 'MIRN', ?, ?, '', '', ?)")
                 .arg(landLine ? QStringLiteral("MirnLandLineCallInId")
                               : QStringLiteral("MirnGpsPatrolLogId")));
-        const QList<QVariant> values{day,      now,      empId, callDay, callTime,
-                                     callDay,  callTime, caller, day,    now,
-                                     id.left(10)};
+        const QList<QVariant> values{day,      now,    empId, callDay, callTime,   callDay,
+                                     callTime, caller, day,   now,     id.left(10)};
         for (int i = 0; i < values.size(); ++i)
             insert.Bind(i + 1, values.at(i));
         insert.Step();
@@ -216,8 +215,8 @@ private:
     void StorePositions(bool landLine, const QString& id) {
         const QString key =
             landLine ? QStringLiteral("LastLandLineCallId") : QStringLiteral("LastGpsPatrolId");
-        StorePosition(FProduct + QStringLiteral("qivsys.ini"),
-                      QStringLiteral("MIRN=") + GLbUrlWeb, key, id);
+        StorePosition(FProduct + QStringLiteral("qivsys.ini"), QStringLiteral("MIRN=") + GLbUrlWeb,
+                      key, id);
         StorePosition(FLocal + QStringLiteral("TAVLLastUsedData.ini"),
                       QStringLiteral("MIRNWebHandler"), key, id);
     }

@@ -53,7 +53,7 @@ run_loop() { # recipe n -> "seconds durable-seconds cpu-seconds"
   local program
   program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/$1$2" "$url")
   local out
-  out=$("$bin/tavl_bench_drain" "$1" "$url" "$program")
+  out=$("${bin%/bin}/bench/tavl_bench_drain" "$1" "$url" "$program")
   [ "$(echo "$out" | awk '{print $2}')" -eq "$records" ] || { echo "$out" >&2; exit 1; }
   check_rows "$program" "$([ "$1" = bare ] && echo yes || echo no)"
   echo "$out" | tr -d '(),' | awk '{print $5, $9, $12}'

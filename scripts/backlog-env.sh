@@ -29,7 +29,7 @@ wait_for() { # file text seconds
 
 # Serves the records (half of each list) and sets url.
 start_sim() { # records
-  "$bin/tavl_bench_drain" make-data "$1" "$work/data.json"
+  "${bin%/bin}/bench/tavl_bench_drain" make-data "$1" "$work/data.json"
   "$bin/mirn-sim" --port 0 --data "$work/data.json" >"$work/sim.out" 2>&1 &
   sim_pid=$!
   wait_for "$work/sim.out" "listening on" 20

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The handler's main job, end to end: builds everything, makes a fresh demo installation in
+# The handler's main job, end to end: builds the programs, makes a fresh demo installation in
 # demo-run/ of the checkout, serves the sample land-line call-ins and mobile events from the
 # web service simulator on a free loopback port, runs the handler for one pass (a window when
 # a display exists, offscreen otherwise), ends it with the family's end message and prints
@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build_dir=${BUILD_DIR:-build}
-scripts/build.sh
+scripts/build.sh programs
 case $build_dir in
   /*) bin=$build_dir/bin ;;
   *) bin=$root/$build_dir/bin ;;

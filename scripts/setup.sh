@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   libgtest-dev libgmock-dev googletest
   sqlite3 libsqlite3-dev
-  clang-format xvfb xauth poppler-utils openssl
+  clang-format xvfb xauth poppler-utils openssl lintian
   clang libclang-rt-14-dev llvm
 )
 

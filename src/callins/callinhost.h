@@ -1,3 +1,4 @@
+// What the download cycles need from their host (status, log, abort check) and its working fields.
 #pragma once
 
 #include "data/UJexCtyp.h"

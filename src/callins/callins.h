@@ -1,3 +1,4 @@
+// The land-line and mobile download cycles and the local row write.
 #pragma once
 
 #include "time/tdatetime.h"

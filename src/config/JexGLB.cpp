@@ -1,3 +1,4 @@
+// The global settings: their defaults and reading them from the INI files at start.
 #include "JexGLB.h"
 
 #include "JexPVAR.h"

@@ -1,3 +1,4 @@
+// The handler's process-wide settings (Glb...) and the family's registered message ids.
 #pragma once
 
 #include "time/tdatetime.h"

@@ -1,3 +1,4 @@
+// The project variables: loaded from the INI files or the shared block, and published.
 #include "JexPVAR.h"
 
 #include "JexGLB.h"

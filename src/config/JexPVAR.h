@@ -1,3 +1,4 @@
+// The project variables shared with the family's programs.
 #pragma once
 
 #include "zSharStr.h"

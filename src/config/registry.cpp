@@ -1,3 +1,4 @@
+// The family's registry kept in one INI-format file.
 #include "registry.h"
 
 #include "platform/ascii.h"

@@ -1,3 +1,4 @@
+// The machine-wide registry of the family, kept in one key-store file.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Loading the interface-text table and translating texts through it.
 #include "zInter.h"
 
 #include "platform/bus.h"

@@ -1,3 +1,4 @@
+// Interface-text translation (_zS) from a resource-string file.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The shared project-variables block: its layout, reading, writing and its mutex.
 #include "zSharStr.h"
 
 #include "platform/bus.h"

@@ -1,3 +1,4 @@
+// The named shared-memory block through which the family's programs hand over their variables.
 #pragma once
 
 #include "platform/shm.h"

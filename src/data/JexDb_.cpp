@@ -1,3 +1,4 @@
+// The data module: product settings, opening the databases and tables, employee checks, row posts.
 #include "JexDb_.h"
 
 #include "config/JexGLB.h"

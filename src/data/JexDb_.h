@@ -1,3 +1,4 @@
+// The data module TJexDb_Dm and its message callback to the main window.
 #pragma once
 
 #include "UJexCtyp.h"

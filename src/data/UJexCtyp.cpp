@@ -1,3 +1,4 @@
+// The call types of a call-in row and their texts.
 #include "UJexCtyp.h"
 
 TuJexCallType::TuJexCallType() {

@@ -1,3 +1,4 @@
+// The call type of a call-in row (LocalJEXMaster.CallType).
 #pragma once
 
 #include "uIntBase.h"

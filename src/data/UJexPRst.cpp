@@ -1,3 +1,4 @@
+// The process results of a call-in row and their texts.
 #include "UJexPRst.h"
 
 TuJexProcessResult::TuJexProcessResult() {

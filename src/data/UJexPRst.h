@@ -1,3 +1,4 @@
+// The process result of a call-in row (LocalJEXMaster.AutoProcessResult).
 #pragma once
 
 #include "uIntBase.h"

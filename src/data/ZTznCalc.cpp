@@ -1,3 +1,4 @@
+// The time zone calculator: UTC to dispatch time with the daylight-saving rules.
 #include "ZTznCalc.h"
 
 #include "tbtables.h"

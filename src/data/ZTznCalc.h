@@ -1,3 +1,4 @@
+// Converts the web service's UTC times into dispatch time.
 #pragma once
 
 #include "time/tdatetime.h"

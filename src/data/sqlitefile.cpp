@@ -1,3 +1,4 @@
+// One SQLite connection per table file: opening, statements, transactions, busy waits.
 #include "sqlitefile.h"
 
 #include "tberror.h"

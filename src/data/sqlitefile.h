@@ -1,3 +1,4 @@
+// The SQLite engine under the table layer: one connection per table file.
 #pragma once
 
 #include <QHash>

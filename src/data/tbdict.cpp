@@ -1,3 +1,4 @@
+// The table definitions (fields, indexes, file names) and the duplicate look-ups.
 #include "tbdict.h"
 
 #include "sqlitefile.h"

@@ -1,3 +1,4 @@
+// The data dictionary: the tables the handler opens or reads.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// The database error texts.
 #include "tberror.h"
 
 EDatabaseError::EDatabaseError(const QString& message)

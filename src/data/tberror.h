@@ -1,3 +1,4 @@
+// The database error kind of the table layer.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Conversions between field values and their stored form.
 #include "tbfields.h"
 
 #include "tberror.h"

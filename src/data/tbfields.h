@@ -1,3 +1,4 @@
+// The stored form of a field value, shared by the fields and the table tool.
 #pragma once
 
 #include "tbdict.h"

@@ -1,3 +1,4 @@
+// The table session, databases and tables over SQLite files.
 #include "tbtables.h"
 
 #include "sqlitefile.h"

@@ -1,3 +1,4 @@
+// The session of the table components: databases, tables, fields and indexes.
 #pragma once
 
 #include "tbdict.h"
@@ -202,7 +203,7 @@ private:
     QString FIndexName;
     bool FReadOnly = false;
     const TtbTableDef* FDef = nullptr;
-    QString FIndex; // the resolved index name while open
+    QString FIndex;         // the resolved index name while open
     QString FSelectColumns; // rowid and the data fields, as the row reads select them
     std::vector<std::unique_ptr<TtbField>> FFields;
     std::unique_ptr<tbsql::Connection> FConnection;

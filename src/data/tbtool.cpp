@@ -1,3 +1,4 @@
+// Creating table files and importing and exporting rows as CSV.
 #include "tbtool.h"
 
 #include "sqlitefile.h"

@@ -1,3 +1,4 @@
+// Setting up table files: what the tavl-tables tool does.
 #pragma once
 
 #include <QByteArray>

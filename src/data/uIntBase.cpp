@@ -1,3 +1,4 @@
+// The coded enumerations' error texts.
 #include "uIntBase.h"
 
 #include "config/zInter.h"

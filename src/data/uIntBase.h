@@ -1,3 +1,4 @@
+// The base of the coded enumerations and their exception.
 #pragma once
 
 #include <QString>

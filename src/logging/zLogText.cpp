@@ -1,3 +1,4 @@
+// Time stamps, word wrap and line texts of the loggers.
 #include "zLogText.h"
 
 #include "platform/clock.h"

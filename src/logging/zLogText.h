@@ -1,3 +1,4 @@
+// The texts that the loggers put into file names and lines.
 #pragma once
 
 #include <QDateTime>

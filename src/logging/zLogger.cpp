@@ -1,3 +1,4 @@
+// The multi-file logger: normal, error and warning logs, rotation and counts.
 #include "zLogger.h"
 
 #include "zLogText.h"

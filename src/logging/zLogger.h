@@ -1,3 +1,4 @@
+// The program's main log: the normal, error and warning logs.
 #pragma once
 
 #include "zLogText.h"

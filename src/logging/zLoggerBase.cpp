@@ -1,3 +1,4 @@
+// What both loggers share: settings, line format, file rotation and clean-up.
 #include "zLoggerBase.h"
 
 #include "zLogText.h"

@@ -1,3 +1,4 @@
+// What the multi-file logger and the single-file logger share.
 #pragma once
 
 #include "util/filrtns.h"

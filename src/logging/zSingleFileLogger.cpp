@@ -1,3 +1,4 @@
+// The single-file logger (the memory log).
 #include "zSingleFileLogger.h"
 
 #include "zLogText.h"

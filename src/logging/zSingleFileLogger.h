@@ -1,3 +1,4 @@
+// One kind of log in one family of rotating files.
 #pragma once
 
 #include "zLoggerBase.h"

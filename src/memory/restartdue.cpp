@@ -1,3 +1,4 @@
+// When the daily restart is due.
 #include "restartdue.h"
 
 bool IsDailyRestartDue(const QDateTime& now, TDateTime lastRestartDate, TDateTime restartTime) {

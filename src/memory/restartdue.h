@@ -1,3 +1,4 @@
+// The daily restart check: today against the last restart, now against the restart time.
 #pragma once
 
 #include "time/tdatetime.h"

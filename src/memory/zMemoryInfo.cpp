@@ -1,3 +1,4 @@
+// The memory monitor: starting figures, captures, the restart point and its texts.
 #include "zMemoryInfo.h"
 
 #include "platform/clock.h"

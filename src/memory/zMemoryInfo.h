@@ -1,3 +1,4 @@
+// The memory monitor TMemoryInfo.
 #pragma once
 
 #include "time/tdatetime.h"

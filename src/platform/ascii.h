@@ -1,3 +1,4 @@
+// Comparing names without regard to ASCII letter case, as the family does.
 #pragma once
 
 #include <QString>

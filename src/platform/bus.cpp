@@ -1,3 +1,4 @@
+// The window-message bus over Unix sockets in the session folder.
 #include "bus.h"
 
 #include "ascii.h"

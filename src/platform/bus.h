@@ -1,3 +1,4 @@
+// The session folder and the window-message bus of the family.
 #pragma once
 
 #include "messages.h"

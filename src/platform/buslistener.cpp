@@ -1,3 +1,4 @@
+// A window's listening socket: taking connections and reading message lines.
 #include "buslistener.h"
 
 #include "messages.h"

@@ -1,3 +1,4 @@
+// The listening side of a window's bus socket.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The steady-clock tick counter, "now" and the message-aware wait.
 #include "clock.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The replaceable clock: tick counter, "now" and the waits.
 #pragma once
 
 #include "seam.h"

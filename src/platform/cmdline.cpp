@@ -1,3 +1,4 @@
+// Splitting a command line by the Windows rules.
 #include "cmdline.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Command lines as one text: splitting and quoting by the Windows rules.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Reading a line from standard input, without echo on a terminal.
 #include "console.h"
 
 #include <termios.h>

@@ -1,3 +1,4 @@
+// Reading a secret line from standard input.
 #pragma once
 
 #include <QString>

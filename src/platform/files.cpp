@@ -1,3 +1,4 @@
+// Finding a family file name whatever its letter case.
 #include "files.h"
 
 #include "ascii.h"

@@ -1,3 +1,4 @@
+// File names of the family resolved without regard to letter case.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Memory figures from mallinfo2, sysinfo and /proc.
 #include "memstatus.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// The system's and the process's memory figures.
 #pragma once
 
 #include "seam.h"

@@ -1,3 +1,4 @@
+// Window messages as posted events of the Qt event loop.
 #include "messages.h"
 
 #include <QCoreApplication>

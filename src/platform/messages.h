@@ -1,3 +1,4 @@
+// One window message and posting it to a window of this process.
 #pragma once
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The default route from /proc/net/route.
 #include "network.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// The system's internet-connected state.
 #pragma once
 
 #include "seam.h"

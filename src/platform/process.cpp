@@ -1,3 +1,4 @@
+// Starting processes with posix_spawn and the facts about running processes.
 #include "process.h"
 
 #include "bus.h"

@@ -1,3 +1,4 @@
+// Process creation and the facts about processes that restarting needs.
 #pragma once
 
 #include "seam.h"

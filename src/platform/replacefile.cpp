@@ -1,3 +1,4 @@
+// Replacing a file whole: temporary file, sync where the file system needs it, rename.
 #include "replacefile.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Replacing a file atomically, and what that promises after a power cut.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Replaceable services: pointing one at a test implementation for a scope.
 #pragma once
 
 namespace platform {

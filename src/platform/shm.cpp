@@ -1,3 +1,4 @@
+// Shared-memory blocks and named mutexes as files in the session folder.
 #include "shm.h"
 
 #include "bus.h"

@@ -1,3 +1,4 @@
+// A named block of memory shared by the family's programs, and its mutex.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Turning SIGTERM, SIGINT and SIGHUP into an event of the event loop.
 #include "signals.h"
 
 #include <QSocketNotifier>

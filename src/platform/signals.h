@@ -1,3 +1,4 @@
+// The session-end notice from SIGTERM, SIGINT and SIGHUP.
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,4 @@
+// The shared command-line parsing of every program: --help, --version, usage errors.
 #include "toolcli.h"
 
 #include <QCoreApplication>

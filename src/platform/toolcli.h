@@ -1,3 +1,4 @@
+// The command-line conventions of every program and the build's version.
 #pragma once
 
 #include <QCommandLineParser>

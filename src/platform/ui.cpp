@@ -1,3 +1,4 @@
+// The dialog seam: the console answers (standard error) and the installed implementation.
 #include "ui.h"
 
 #include <cstdio>

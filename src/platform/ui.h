@@ -1,3 +1,4 @@
+// Modal dialogs and the screen cursor, behind a seam.
 #pragma once
 
 #include "seam.h"

@@ -1,3 +1,4 @@
+// Starting other programs (LaunchPgm1) and the restarter's command line.
 #include "zexertns.h"
 
 #include "bus.h"

@@ -1,3 +1,4 @@
+// Starting other programs from a command line, and the pieces of the restart command line.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The About box: its texts and versions.
 #include "About.h"
 
 #include "platform/toolcli.h"

@@ -1,3 +1,4 @@
+// The application's own window on the message bus.
 #include "AppWindow.h"
 
 #include "config/zSharStr.h"

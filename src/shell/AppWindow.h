@@ -1,3 +1,4 @@
+// The application's own window (TApplication) on the message bus.
 #pragma once
 
 #include "platform/bus.h"

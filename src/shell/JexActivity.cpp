@@ -72,6 +72,7 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
         LogMemInfoBeginCapture(QStringLiteral("UrlLine_ProcessCallMainLine"));
         UrlLine_ProcessCallMainLine();
         LogMemInfoEndCapture(QStringLiteral("UrlLine_ProcessCallMainLine"));
+        NotifyPassEnded();
         if (stopped())
             return false;
         CheckandDoRestartIfNeeded();
@@ -101,6 +102,7 @@ bool TJEXCallHandlerMainForm::WebUrl_InzProcessing() {
     CancelRequested = false;
     DisplayStatistics();
     FAbort = false;
+    NotifyPassStarted();
     // A pass begins only while the loop runs; a stop that did not end the loop (a restart
     // whose launch failed) must not leave the buttons of a stopped one.
     ShowLoopRunning();

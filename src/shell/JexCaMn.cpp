@@ -1,3 +1,4 @@
+// The main window: its controls, display, logs, messages, commands and closing.
 #include "JexCaMn.h"
 
 #include "About.h"
@@ -519,6 +520,7 @@ void TJEXCallHandlerMainForm::ClearAbortedFlag() {
 }
 
 bool TJEXCallHandlerMainForm::AbortOperation() {
+    KeepAlive();
     QCoreApplication::processEvents();
     if (FDataModule.Aborted)
         Aborted = true;

@@ -1,3 +1,4 @@
+// The handler's main window TJEXCallHandlerMainForm.
 #pragma once
 
 #include "callins/callinhost.h"
@@ -93,6 +94,13 @@ public:
     void SetEndOnCriticalError(bool on) { FEndOnCriticalError = on; }
     // 0 unless a critical error ended the program.
     int ExitStatus() const { return FExitStatus; }
+    // Under a service manager (systemd) the supervisor is told the loop's state and starts
+    // the handler again itself: a restart then ends the program with ExitRestartBySupervisor
+    // instead of starting the restarter, which would end with the service's other processes.
+    static constexpr int ExitRestartBySupervisor = 4;
+    void SetRestartBySupervisor(bool on) { FRestartBySupervisor = on; }
+    // A restart ended the program and the supervisor is to start it again.
+    bool RestartedBySupervisor() const { return FRestartedBySupervisor; }
 
     // The activity loop.
     void PerformActivities(const platform::TMsg& msg);
@@ -189,6 +197,11 @@ private:
     void RestoreAndBringToFront();
     void ShowIdleText(quint32 elapsedSecs, int totalSecs);
     void EndAfterCriticalError();
+    // What the service manager is told: ready at the first pass, a status line after each
+    // pass, and keep-alive pings from every check of the loop.
+    void NotifyPassStarted();
+    void NotifyPassEnded();
+    void KeepAlive();
     // Cancel enabled, Start and Exit disabled: the loop runs.
     void ShowLoopRunning();
 
@@ -223,4 +236,8 @@ private:
     int FRaisedPassesInARow = 0;
     bool FEndOnCriticalError = false;
     int FExitStatus = 0;
+    bool FRestartBySupervisor = false;
+    bool FRestartedBySupervisor = false;
+    bool FServiceReady = false;
+    quint32 FLastKeepAliveTick = 0;
 };

@@ -1,3 +1,4 @@
+// Saving and restoring a window's layout in the registry.
 #include "JexRegLayout.h"
 
 #include "config/registry.h"

@@ -1,3 +1,4 @@
+// Saves the layout of a window and of everything on it under a registry key.
 #pragma once
 
 #include <QString>

@@ -7,10 +7,12 @@
 #include "memory/restartdue.h"
 #include "memory/zMemoryInfo.h"
 #include "platform/clock.h"
+#include "platform/servicenotify.h"
 #include "platform/ui.h"
 #include "platform/zexertns.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QToolButton>
 
@@ -79,6 +81,12 @@ void TJEXCallHandlerMainForm::DoRestart(const QString& reason) {
     const QString commandLine = RestarterCommandLine(programFolder, pnlTitle->text());
     StopActivities(true);
     QCoreApplication::processEvents();
+    if (FRestartBySupervisor) {
+        platform::ServiceManager().Stopping(QStringLiteral("Restarting ") + reason);
+        FRestartedBySupervisor = true;
+        close();
+        return;
+    }
     try {
         LaunchPgm1(commandLine);
     } catch (const EChainError&) {
@@ -88,6 +96,45 @@ void TJEXCallHandlerMainForm::DoRestart(const QString& reason) {
         throw;
     }
     close();
+}
+
+void TJEXCallHandlerMainForm::NotifyPassStarted() {
+    platform::ServiceNotifier& service = platform::ServiceManager();
+    if (!service.Supervised())
+        return;
+    if (!FServiceReady)
+        FServiceReady = service.Ready();
+    service.Status(QStringLiteral("Pass started at ") +
+                   platform::Clock().Now().toString(Qt::ISODate));
+    KeepAlive();
+}
+
+void TJEXCallHandlerMainForm::NotifyPassEnded() {
+    platform::ServiceNotifier& service = platform::ServiceManager();
+    if (!service.Supervised())
+        return;
+    const QDateTime now = platform::Clock().Now();
+    const QDateTime next = now.addSecs(static_cast<qint64>(GlbMirnWebHandlerIdlTime) * 60);
+    service.Status(
+        QStringLiteral("Pass ended at %1: %2 records written, %3 failed; next pass at %4")
+            .arg(now.toString(Qt::ISODate))
+            .arg(TotalCallsSuccededCounter)
+            .arg(TotalCallsCounter - TotalCallsSuccededCounter)
+            .arg(next.toString(Qt::ISODate)));
+    KeepAlive();
+}
+
+void TJEXCallHandlerMainForm::KeepAlive() {
+    platform::ServiceNotifier& service = platform::ServiceManager();
+    // The pings begin with the first pass, after the ready message.
+    if (!FServiceReady || !service.WatchdogEnabled())
+        return;
+    // The loop checks many times a second while it downloads; once a second is enough.
+    const quint32 now = platform::Clock().TickCount();
+    if (FLastKeepAliveTick != 0 && now - FLastKeepAliveTick < 1000)
+        return;
+    FLastKeepAliveTick = now == 0 ? 1 : now;
+    service.Watchdog();
 }
 
 void TJEXCallHandlerMainForm::btnRestartClick() {

@@ -1,3 +1,4 @@
+// The log viewer window and its printing.
 #include "ZViewFil.h"
 
 #include "modal.h"

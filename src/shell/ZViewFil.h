@@ -1,3 +1,4 @@
+// A read-only viewer of a log file that can print it.
 #pragma once
 
 #include <QDialog>

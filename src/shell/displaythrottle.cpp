@@ -1,3 +1,4 @@
+// Painting the window's changing texts in batches.
 #include "displaythrottle.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The window's texts during a backlog, painted in batches.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// The internet check through the platform's network state.
 #include "jexrtns.h"
 
 #include "platform/network.h"

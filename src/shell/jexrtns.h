@@ -1,3 +1,4 @@
+// Whether the system reports an internet connection.
 #pragma once
 
 // Whether the system reports an internet connection (no network request is sent).

@@ -1,3 +1,4 @@
+// The log pages of the main window as views the loggers write into.
 #pragma once
 
 #include "logging/zLoggerBase.h"
@@ -54,9 +55,7 @@ public:
         FList->horizontalScrollBar()->setValue(0);
     }
 
-    int LineCount() const override {
-        return ShownLines() + int(FPending.size());
-    }
+    int LineCount() const override { return ShownLines() + int(FPending.size()); }
 
     // The oldest lines go first from the list, then from those still waiting; no line is
     // laid out for it.

@@ -1,3 +1,4 @@
+// Showing a dialog modally, without blocking when there is no display.
 #pragma once
 
 class QDialog;

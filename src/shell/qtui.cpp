@@ -1,3 +1,4 @@
+// Dialogs and the cursor through Qt Widgets; unattended answers without a display.
 #include "qtui.h"
 #include "modal.h"
 

@@ -1,3 +1,4 @@
+// Dialogs and the screen cursor through Qt Widgets.
 #pragma once
 
 #include "platform/ui.h"

@@ -1,3 +1,4 @@
+// Translating the texts of windows and their controls.
 #include "zInterWidgets.h"
 
 #include "config/zInter.h"

@@ -1,3 +1,4 @@
+// Translates the texts of a window and everything it owns.
 #pragma once
 
 class QObject;

@@ -1,3 +1,4 @@
+// The daylight-saving periods of each region.
 #include "UDSvRgn.h"
 
 #include "Ztimrtns.h"

@@ -1,3 +1,4 @@
+// Daylight-saving regions.
 #pragma once
 
 #include "tdatetime.h"

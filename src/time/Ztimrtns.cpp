@@ -1,3 +1,4 @@
+// Date-time helpers.
 #include "Ztimrtns.h"
 
 #include "util/strrtns.h"

@@ -1,3 +1,4 @@
+// Date-time helpers: minute-precision comparisons and minute counts.
 #pragma once
 
 #include "tdatetime.h"

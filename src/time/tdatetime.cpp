@@ -1,3 +1,4 @@
+// Day-count date-times to and from QDate, QTime and QDateTime.
 #include "tdatetime.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// The program's date-time: a day count since 1899-12-30.
 #pragma once
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// Windows-1252 conversions.
 #include "ansi.h"
 
 #include <QList>

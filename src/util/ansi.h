@@ -1,3 +1,4 @@
+// The single-byte code page of records, tables and the shared block: Windows-1252.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Folder checks, folder creation and the loggers' text-file handle.
 #include "filrtns.h"
 
 #include "othrtns.h"

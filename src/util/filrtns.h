@@ -1,3 +1,4 @@
+// Folder checks, multi-level folder creation and the loggers' text-file handle.
 #pragma once
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Reading and writing INI files with the Windows profile semantics.
 #include "inifiles.h"
 
 #include "strrtns.h"

@@ -1,3 +1,4 @@
+// INI (profile) files with the semantics the family's programs expect.
 #pragma once
 
 #include "platform/replacefile.h"

@@ -1,3 +1,4 @@
+// The message-pumping wait, registered names and closing helpers.
 #include "othrtns.h"
 
 #include "platform/bus.h"

@@ -1,3 +1,4 @@
+// The message-pumping wait, the warning question, registered message names, closing helpers.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Text routines: field splitting, fitting, trimming and comparing.
 #include "strrtns.h"
 
 #include <QStringView>

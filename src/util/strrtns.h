@@ -1,3 +1,4 @@
+// Text routines used everywhere.
 #pragma once
 
 #include <QChar>

@@ -1,3 +1,4 @@
+// One POST to the web service with a time-out and a size limit.
 #include "httppost.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// Posting to the web service and how one POST ended.
 #pragma once
 
 #include <QByteArray>

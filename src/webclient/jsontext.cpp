@@ -1,3 +1,4 @@
+// Reading and writing the web service's JSON texts.
 #include "jsontext.h"
 
 #include "util/ansi.h"

@@ -1,3 +1,4 @@
+// How the web client reads and writes JSON texts.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Turning list items into downloaded records.
 #include "mirnrecs.h"
 
 #include "jsontext.h"

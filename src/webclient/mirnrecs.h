@@ -1,3 +1,4 @@
+// The downloaded records: a land-line call-in and a mobile event.
 #pragma once
 
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// The web service protocol: login, list requests, pages and their failures.
 #include "uPostLandLine.h"
 
 #include "config/JexGLB.h"

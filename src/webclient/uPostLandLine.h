@@ -1,3 +1,4 @@
+// The exchange with the MIRN web service.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// A host for the download cycles without a window, and its installation.
 #include "callins_fixture.h"
 
 #include "tables_fixture.h"

@@ -1,3 +1,4 @@
+// Fixtures of the cycle tests: a host, an installation, a simulator.
 #pragma once
 
 #include "callins/callinhost.h"

@@ -1,3 +1,4 @@
+// The private bus folder that all configuration tests share.
 #include "temp_folder.h"
 
 #include "platform/bus.h"

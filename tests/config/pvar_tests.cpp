@@ -1,3 +1,4 @@
+// Tests of the project variables and the shared block.
 #include "config/JexGLB.h"
 #include "config/JexPVAR.h"
 

@@ -1,3 +1,4 @@
+// Tests of reading the global settings.
 #include "config/JexGLB.h"
 #include "config/JexPVAR.h"
 #include "config/registry.h"

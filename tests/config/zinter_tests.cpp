@@ -1,3 +1,4 @@
+// Tests of the interface-text table.
 #include "config/zInter.h"
 
 #include "listening_window.h"

@@ -1,3 +1,4 @@
+// Tests of the call types and process results.
 #include "data/UJexCtyp.h"
 #include "data/UJexPRst.h"
 

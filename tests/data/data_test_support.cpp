@@ -1,3 +1,4 @@
+// Looking into table files below the table layer.
 #include "data_test_support.h"
 
 #include "data/sqlitefile.h"

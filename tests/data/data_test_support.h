@@ -1,3 +1,4 @@
+// Helpers of the data tests: looking into table files with the engine itself.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Tests of the data module.
 #include "data_test_support.h"
 #include "manual_clock.h"
 #include "tables_fixture.h"

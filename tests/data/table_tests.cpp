@@ -1,3 +1,4 @@
+// Tests of the table layer over SQLite files.
 #include "data_test_support.h"
 #include "tables_fixture.h"
 #include "temp_folder.h"

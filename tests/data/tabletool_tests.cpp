@@ -1,3 +1,4 @@
+// Tests of creating, importing and exporting tables.
 #include "data_test_support.h"
 #include "temp_folder.h"
 

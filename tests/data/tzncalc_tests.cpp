@@ -1,3 +1,4 @@
+// Tests of the time zone calculator.
 #include "tables_fixture.h"
 #include "temp_folder.h"
 

@@ -1,3 +1,4 @@
+// Helpers of the logger tests.
 #pragma once
 
 #include "logging/zLoggerBase.h"

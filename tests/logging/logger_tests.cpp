@@ -1,3 +1,4 @@
+// Tests of the multi-file logger.
 #include "log_fixture.h"
 
 #include "logging/zLogger.h"

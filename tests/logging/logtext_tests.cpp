@@ -1,3 +1,4 @@
+// Tests of the loggers' texts.
 #include "logging/zLogText.h"
 
 #include <QLocale>

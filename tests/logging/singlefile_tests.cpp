@@ -1,3 +1,4 @@
+// Tests of the single-file logger.
 #include "log_fixture.h"
 
 #include "logging/zLogText.h"

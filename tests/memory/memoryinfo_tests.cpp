@@ -1,3 +1,4 @@
+// Tests of the memory monitor.
 #include "manual_clock.h"
 #include "memory/zMemoryInfo.h"
 #include "platform/memstatus.h"

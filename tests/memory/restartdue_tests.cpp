@@ -1,3 +1,4 @@
+// Tests of the daily restart check.
 #include "memory/restartdue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the message bus, with real sockets and processes.
 #include "platform/bus.h"
 #include "temp_folder.h"
 

@@ -1,3 +1,4 @@
+// Tests of the clock and its waits.
 #include "manual_clock.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

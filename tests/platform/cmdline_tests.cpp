@@ -1,3 +1,4 @@
+// Tests of splitting command lines.
 #include "process_fixture.h"
 
 #include "platform/cmdline.h"

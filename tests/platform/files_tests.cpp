@@ -1,3 +1,4 @@
+// Tests of the family's file names.
 #include "platform/files.h"
 #include "platform/replacefile.h"
 #include "temp_folder.h"

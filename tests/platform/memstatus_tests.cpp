@@ -1,3 +1,4 @@
+// Tests of the memory figures.
 #include "platform/memstatus.h"
 
 #include <gtest/gtest.h>

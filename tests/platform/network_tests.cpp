@@ -1,3 +1,4 @@
+// Tests of the internet-connected state.
 #include "platform/network.h"
 
 #include <gtest/gtest.h>

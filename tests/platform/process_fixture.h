@@ -1,3 +1,4 @@
+// Helpers of the process tests.
 #pragma once
 
 #include "temp_folder.h"

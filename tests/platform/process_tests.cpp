@@ -1,3 +1,4 @@
+// Tests of process creation.
 #include "process_fixture.h"
 
 #include "platform/bus.h"

@@ -1,3 +1,4 @@
+// Tests of the restarter program.
 #include "process_fixture.h"
 
 #include "platform/bus.h"

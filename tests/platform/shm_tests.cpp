@@ -1,3 +1,4 @@
+// Tests of shared blocks and named mutexes.
 #include "platform/shm.h"
 
 #include "platform/bus.h"

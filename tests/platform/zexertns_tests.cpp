@@ -1,3 +1,4 @@
+// Tests of the launch routines.
 #include "process_fixture.h"
 
 #include "manual_clock.h"

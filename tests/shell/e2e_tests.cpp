@@ -6,6 +6,7 @@
 #include "config/JexGLB.h"
 #include "data/sqlitefile.h"
 #include "mirn_sim_process.h"
+#include "notify_socket.h"
 #include "platform/network.h"
 #include "platform/process.h"
 #include "program_folder.h"
@@ -128,9 +129,11 @@ protected:
                GetIniStr(LastUsedIni(), "MIRNWebHandler", key);
     }
 
-    void StartHandler() {
+    void StartHandler(
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         FHandler = std::make_unique<QProcess>();
         FHandler->setProcessChannelMode(QProcess::MergedChannels);
+        FHandler->setProcessEnvironment(environment);
         FHandler->start(TAVL_HANDLER_EXE,
                         {"--program-dir", FProgram->ExeDir(), "-platform", "offscreen"});
         FOutput.clear();
@@ -267,6 +270,53 @@ TEST_F(HandlerEndToEndTest, ADailyRestartBringsTheHandlerBackBehindItsPositions)
     EXPECT_EQ(RowValues("MirnLandLineCallInId"), QStringList({"1", "2", ""}));
     EXPECT_EQ(RequestedLastIds("GetLandLineCallList"), QStringList({"0", "2"}));
     EXPECT_EQ(RequestedLastIds("GetCheckInOrOutList"), QStringList({"0", "11"}));
+    EXPECT_EQ(GetIniStr(FProgram->MainIni(), "Setup", "MirnWebHandlerReStartLastDate"),
+              QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
+}
+
+// Under systemd: the supervisor hears that the handler is ready, how each pass went and that
+// it is alive; a restart ends the handler with the status that makes systemd start it again,
+// and no restarter is started (none lies in the program folder: trying one would be a chaining
+// error that keeps the handler running).
+TEST_F(HandlerEndToEndTest, UnderAServiceManagerItReportsAndLeavesTheRestartToIt) {
+    Install({LandLine(1, 101), LandLine(2, 102)}, {});
+    SetIniStr(FProgram->MainIni(), "Setup", "MirnWebHandlerReStartLastDate", "");
+    NotifySocket socket;
+    ASSERT_TRUE(socket.Bound());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), socket.Address());
+    environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("120000000"));
+    StartHandler(environment);
+
+    QList<QByteArray> messages;
+    while (messages.isEmpty() || !messages.last().startsWith("STOPPING=1")) {
+        const QByteArray message = socket.Receive(60000);
+        if (message.isEmpty())
+            break;
+        messages << message;
+    }
+    ASSERT_EQ(WaitForExit(), TJEXCallHandlerMainForm::ExitRestartBySupervisor)
+        << FOutput.toStdString();
+    EXPECT_FALSE(FOutput.contains(QStringLiteral("Program Chaining Error")))
+        << FOutput.toStdString();
+
+    ASSERT_GE(messages.size(), 4);
+    EXPECT_EQ(messages.first(), "READY=1");
+    const auto indexOf = [&](const QByteArray& start) {
+        for (int i = 0; i < messages.size(); ++i)
+            if (messages[i].startsWith(start))
+                return i;
+        return -1;
+    };
+    const int ping = indexOf("WATCHDOG=1");
+    const int passEnded = indexOf("STATUS=Pass ended");
+    EXPECT_GT(ping, 0);
+    EXPECT_GT(passEnded, ping);
+    ASSERT_GT(passEnded, 0);
+    EXPECT_TRUE(messages[passEnded].contains(": 2 records written, 0 failed; next pass at "))
+        << messages[passEnded].toStdString();
+    EXPECT_EQ(messages.last(), "STOPPING=1\nSTATUS=Restarting at scheduled time");
+    EXPECT_EQ(RowValues("MirnLandLineCallInId"), QStringList({"1", "2"}));
     EXPECT_EQ(GetIniStr(FProgram->MainIni(), "Setup", "MirnWebHandlerReStartLastDate"),
               QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
 }

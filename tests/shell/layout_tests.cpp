@@ -1,3 +1,4 @@
+// Tests of saving and restoring the window layout.
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"

@@ -1,3 +1,4 @@
+// Tests of the main window and its activity loop.
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"

@@ -1,3 +1,4 @@
+// Tests of the daily and memory restarts and the memory log.
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"

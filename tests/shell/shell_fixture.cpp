@@ -1,3 +1,4 @@
+// A main window with scripted pass stages, and the shell tests' bus folder.
 #include "shell_fixture.h"
 
 #include "config/JexGLB.h"

@@ -1,3 +1,4 @@
+// Fixtures of the shell tests: a scriptable main window.
 #pragma once
 
 #include "data/JexDb_.h"

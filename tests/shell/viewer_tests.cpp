@@ -1,3 +1,4 @@
+// Tests of the log viewer.
 #include "shell_fixture.h"
 
 #include "shell/About.h"

@@ -1,3 +1,4 @@
+// Tests of translating windows.
 #include "shell/zInterWidgets.h"
 
 #include "config/zInter.h"

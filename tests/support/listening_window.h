@@ -1,3 +1,4 @@
+// A window on the bus that keeps what it receives.
 #pragma once
 
 #include "platform/bus.h"

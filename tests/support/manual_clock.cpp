@@ -1,3 +1,4 @@
+// The clock that moves only when told.
 #include "manual_clock.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// A clock that only moves when told.
 #pragma once
 
 #include "platform/clock.h"

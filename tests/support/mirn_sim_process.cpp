@@ -1,3 +1,4 @@
+// Running the web service simulator as a process.
 #include "mirn_sim_process.h"
 
 #include <QEventLoop>

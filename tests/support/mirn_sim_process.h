@@ -1,3 +1,4 @@
+// The web service simulator as a process on a free loopback port.
 #pragma once
 
 #include <QByteArray>

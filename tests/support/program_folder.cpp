@@ -1,3 +1,4 @@
+// Laying out a program folder for a test.
 #include "program_folder.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// A program folder as an installation lays it out.
 #pragma once
 
 #include "temp_folder.h"

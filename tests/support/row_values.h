@@ -1,3 +1,4 @@
+// A LocalJEXMaster row as the tests read it back.
 #pragma once
 
 #include <QMap>

@@ -1,3 +1,4 @@
+// Dialogs answered by the test.
 #pragma once
 
 #include "platform/ui.h"

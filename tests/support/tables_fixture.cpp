@@ -1,3 +1,4 @@
+// Making the handler's tables in a test folder.
 #include "tables_fixture.h"
 
 #include "program_folder.h"

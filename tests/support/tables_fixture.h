@@ -1,3 +1,4 @@
+// The handler's four tables as an installation sets them up.
 #pragma once
 
 #include <QByteArray>

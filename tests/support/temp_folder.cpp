@@ -1,3 +1,4 @@
+// A temporary folder for one test.
 #include "temp_folder.h"
 
 #include <QDir>

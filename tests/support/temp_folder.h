@@ -1,3 +1,4 @@
+// A fresh folder for one test.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// The test programs' main: an application object for every test.
 #ifdef TAVL_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;

@@ -1,3 +1,4 @@
+// Tests of the daylight-saving regions.
 #include "time/UDSvRgn.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the date-time helpers.
 #include "time/Ztimrtns.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the day-count date-times.
 #include "time/tdatetime.h"
 
 #include "manual_clock.h"

@@ -1,3 +1,4 @@
+// Tests of the Windows-1252 conversions.
 #include "util/ansi.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the folder routines.
 #include "util/filrtns.h"
 
 #include "manual_clock.h"

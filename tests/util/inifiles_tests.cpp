@@ -1,3 +1,4 @@
+// Tests of the INI routines.
 #include "util/inifiles.h"
 
 #include "temp_folder.h"

@@ -1,3 +1,4 @@
+// Tests of the waits and registered names.
 #include "util/othrtns.h"
 
 #include "manual_clock.h"

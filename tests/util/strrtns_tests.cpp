@@ -1,3 +1,4 @@
+// Tests of the text routines.
 #include "util/strrtns.h"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// Tests of the web service simulator.
 #include "webclient_fixture.h"
 
 #include "config/JexGLB.h"

@@ -1,3 +1,4 @@
+// Tests of the downloaded records.
 #include "webclient_fixture.h"
 
 #include "webclient/mirnrecs.h"

@@ -1,3 +1,4 @@
+// Helpers of the web client tests.
 #include "webclient_fixture.h"
 
 #include "config/JexGLB.h"

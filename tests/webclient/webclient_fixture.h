@@ -1,3 +1,4 @@
+// Fixtures of the web client tests.
 #pragma once
 
 #include "mirn_sim_process.h"

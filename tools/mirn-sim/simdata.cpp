@@ -1,3 +1,4 @@
+// The simulator's data file: the account and the two lists.
 #include "simdata.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// The simulated service's data.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Reading HTTP/1.1 requests and writing responses.
 #include "simhttp.h"
 
 namespace mirnsim {

@@ -1,3 +1,4 @@
+// The simulator's HTTP/1.1 requests and responses.
 #pragma once
 
 #include <QByteArray>

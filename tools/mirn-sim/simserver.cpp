@@ -1,3 +1,4 @@
+// The simulator's listening server and its connections.
 #include "simserver.h"
 
 #include <QFile>

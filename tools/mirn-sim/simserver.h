@@ -1,3 +1,4 @@
+// The simulator's server and its client connections.
 #pragma once
 
 #include "simservice.h"

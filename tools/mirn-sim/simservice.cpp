@@ -1,3 +1,4 @@
+// The simulated service: login, lists, pages and faults.
 #include "simservice.h"
 
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// The simulated service's paths and answers.
 #pragma once
 
 #include "simdata.h"
