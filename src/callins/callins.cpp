@@ -173,6 +173,7 @@ void HandleItem(ICallInHost& host, const TCycleKind& kind, const QJsonArray& ite
     position = id;
     if (UTrim(empId).isEmpty() || UTrimEq(empId, QStringLiteral("null"))) {
         StorePosition(kind, id); // belongs to nobody in the product: skipped silently
+        host.RecordSkipped();
         return;
     }
     const QString description = kind.Describe(v);
@@ -181,6 +182,7 @@ void HandleItem(ICallInHost& host, const TCycleKind& kind, const QJsonArray& ite
         host.LogWarnMsg(Text(kind.Skipped) + empId + QStringLiteral("]") +
                         QStringLiteral(" not found in QIV Emp Table") + CrLf + description);
         StorePosition(kind, id);
+        host.RecordSkipped();
         return;
     }
     if (WriteRecord(host, kind, description)) {
@@ -200,6 +202,7 @@ TItemsEnd HandleItems(ICallInHost& host, const TCycleKind& kind, const QJsonArra
         ++handled;
         if (host.StopRequested())
             return TItemsEnd::CycleEnded;
+        host.ListRecordTaken();
         HandleItem(host, kind, items, idx, position);
     }
     return TItemsEnd::AllHandled;
@@ -219,6 +222,7 @@ bool DownloadPage(ICallInHost& host, const TCycleKind& kind, const QString& posi
                   QString& pageText) {
     if (!kind.Download(GLbUrlWeb, PageSize, position, SkipCount, pageText)) {
         host.DisplayStatusAndLogFail(Text(kind.FailDownload) + pageText);
+        host.ListFailed(pageText);
         return false;
     }
     host.DisplayStatusAndLog(Text(kind.Checking));
@@ -240,6 +244,7 @@ TPageEnd HandleRecords(ICallInHost& host, const TCycleKind& kind, const QJsonArr
     // The same request would bring the same page again, without end.
     if (position == pageStart) {
         host.DisplayStatusAndLogFail(Text(kind.NotAdvanced));
+        host.ListFailed(Text(kind.NotAdvanced));
         return TPageEnd::CycleEnded;
     }
     return TPageEnd::NextPage;
@@ -251,6 +256,7 @@ TPageEnd HandlePage(ICallInHost& host, const TCycleKind& kind, QString& position
         return TPageEnd::CycleEnded;
     const QJsonObject page = ParsePage(pageText);
     const qint32 totalCount = TotalCountOf(page);
+    host.ListPageCounted(totalCount);
     if (host.StopRequested())
         return TPageEnd::CycleEnded;
     const QJsonArray items = totalCount == 0 ? QJsonArray() : ItemsOf(page);
