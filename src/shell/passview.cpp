@@ -15,11 +15,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
 const char* const ListNames[tplCount] = {"Land Line Call In", "RCheckIn (Mobile Event)"};
-constexpr int LongestReason = 160;
+constexpr int LongestReason = 60;
 constexpr int LongestTipLines = 40;
 
 QString ListName(int list) {
@@ -108,18 +109,43 @@ QLayout* TPassView::WithTotalsBeside(QWidget* passCounts) {
 }
 
 void TPassView::AddStatusBar(QStatusBar* bar) {
+    // Two lines: the pass's counts, then each list's outcome and the next pass; a third one
+    // only while there is a wait or a notice.
+    FLastPass = new QWidget;
+    auto* lines = new QVBoxLayout(FLastPass);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
     LastPassLb = new QLabel;
     LastPassLb->setObjectName(QStringLiteral("LastPassLb"));
-    LastPassLb->setTextFormat(Qt::RichText);
-    // A long reason must not widen the window.
-    LastPassLb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LastPassLb->setTextFormat(Qt::PlainText);
+    ListsLb = new QLabel;
+    ListsLb->setObjectName(QStringLiteral("ListsLb"));
+    ListsLb->setTextFormat(Qt::RichText);
+    for (QLabel* line : {LastPassLb, ListsLb}) {
+        // A long reason must not widen the window; the tip holds it whole.
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        lines->addWidget(line);
+    }
+    FNotices = new QWidget;
+    auto* notices = new QHBoxLayout(FNotices);
+    notices->setContentsMargins(0, 0, 0, 0);
     WaitLb = new QLabel;
     WaitLb->setObjectName(QStringLiteral("WaitLb"));
     NoticeLb = new QLabel;
     NoticeLb->setObjectName(QStringLiteral("NoticeLb"));
-    bar->addWidget(LastPassLb, 1);
-    bar->addPermanentWidget(WaitLb);
-    bar->addPermanentWidget(NoticeLb);
+    notices->addWidget(WaitLb);
+    notices->addWidget(NoticeLb, 1);
+    FNotices->setVisible(false);
+    lines->addWidget(FNotices);
+    bar->addWidget(FLastPass, 1);
+    FDisplay.AddFlush([this] { ApplyNotices(); });
+}
+
+// Runs with the throttle's flush, after the texts.
+void TPassView::ApplyNotices() {
+    const bool shown = !WaitLb->text().isEmpty() || !NoticeLb->text().isEmpty();
+    if (FNotices->isHidden() == shown)
+        FNotices->setVisible(shown);
 }
 
 // ---- The pass -------------------------------------------------------------------------------
@@ -213,17 +239,22 @@ void TPassView::Warned() {
 void TPassView::PassEnds(const QDateTime& at, const TPassFigures& pass) {
     if (FCurrent >= 0)
         ListEnds(true);
-    QStringList parts;
-    parts << QStringLiteral("Last pass ended %1: written %2, skipped %3, failed %4, warnings %5")
-                 .arg(DateTimeText(at))
-                 .arg(pass.Succeeded)
-                 .arg(FSkipped)
-                 .arg(pass.Failed)
-                 .arg(FWarnings)
-                 .toHtmlEscaped();
-    for (int list = 0; list < tplCount; ++list)
-        parts << ListOutcomeHtml(TPassList(list));
-    FLastPassHtml = parts.join(QStringLiteral(" | "));
+    FLastPassText =
+        QStringLiteral("Last pass ended %1: written %2, skipped %3, failed %4, warnings %5")
+            .arg(DateTimeText(at))
+            .arg(pass.Succeeded)
+            .arg(FSkipped)
+            .arg(pass.Failed)
+            .arg(FWarnings);
+    QStringList outcomes, reasons;
+    for (int list = 0; list < tplCount; ++list) {
+        outcomes << ListOutcomeHtml(TPassList(list));
+        if (FLists[list].Outcome == TOutcome::Failed)
+            reasons << ListName(list) + QStringLiteral(": failed: ") + FLists[list].Reason;
+    }
+    FListsHtml = outcomes.join(QStringLiteral(" | "));
+    if (FLastPass) // not painted: seen only when the mouse rests on the bar
+        FLastPass->setToolTip((QStringList{FLastPassText} + reasons).join(QLatin1Char('\n')));
     FHasLastPass = true;
     FNextPassText.clear();
     ShowLastPass();
@@ -265,10 +296,11 @@ QString TPassView::ListOutcomeHtml(TPassList list) const {
 void TPassView::ShowLastPass() {
     if (!LastPassLb || !FHasLastPass)
         return;
-    QString html = FLastPassHtml;
+    QString html = FListsHtml;
     if (!FNextPassText.isEmpty())
         html += QStringLiteral(" | ") + FNextPassText.toHtmlEscaped();
-    FDisplay.SetText(LastPassLb, html);
+    FDisplay.SetText(LastPassLb, FLastPassText);
+    FDisplay.SetText(ListsLb, html);
 }
 
 void TPassView::ShowProgress() {

@@ -87,7 +87,8 @@ public:
     QLabel* AllSuccTimesLb = nullptr;
     QLabel* AllFailTimesLb = nullptr;
     QLabel* AllSkipTimesLb = nullptr;
-    QLabel* LastPassLb = nullptr;
+    QLabel* LastPassLb = nullptr; // the pass's counts
+    QLabel* ListsLb = nullptr;    // each list's outcome and the next pass
     QLabel* WaitLb = nullptr;
     QLabel* NoticeLb = nullptr;
 
@@ -102,6 +103,7 @@ private:
 
     void ShowProgress();
     void ApplyBar();
+    void ApplyNotices();
     void ShowLastPass();
     QString ListOutcomeHtml(TPassList list) const;
 
@@ -113,7 +115,10 @@ private:
     qint32 FSkipped = 0;
     qint32 FWarnings = 0;
     // What the status bar shows of the last pass.
-    QString FLastPassHtml;
+    QWidget* FLastPass = nullptr;
+    QWidget* FNotices = nullptr;
+    QString FLastPassText;
+    QString FListsHtml;
     QString FNextPassText;
     bool FHasLastPass = false;
     // The bar's values wait for the next repaint like the texts.

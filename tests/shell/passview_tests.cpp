@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
-#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -50,19 +49,31 @@ QJsonObject Mobile(int id, const QJsonValue& empId) {
             {"landLineCallInId", empId}};
 }
 
-// The status bar's text as the operator reads it (the label holds rich text).
-QString Shown(const QLabel* label) {
-    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+// The status bar's last pass as the operator reads it, its two lines joined by " | ".
+QString LastPass(const TPassView& view) {
+    if (view.LastPassLb->text().isEmpty())
+        return QString();
+    return view.LastPassLb->text() + " | " +
+           QTextDocumentFragment::fromHtml(view.ListsLb->text()).toPlainText();
 }
 
-// The real clock, except that once told to, each of the next waits also moves the tick
-// counter on by a second: a request that the simulator holds reaches its time-out in moments.
+// The real clock, except that once told to, it stands still and each of the next waits moves
+// it on by a second: a request that the simulator holds reaches its time-out in moments, and
+// every whole second of the wait comes up once. BeforeWait runs as each wait begins.
 class FastForwardClock final : public platform::IClock {
 public:
-    void FastForward(int seconds) { FSteps = seconds; }
-    quint32 TickCount() const override { return FReal.TickCount() + FExtra; }
+    std::function<void()> BeforeWait;
+    void FastForward(int seconds) {
+        FStood = FReal.TickCount();
+        FSteps = seconds;
+    }
+    quint32 TickCount() const override {
+        return (FSteps > 0 ? FStood : FReal.TickCount()) + FExtra;
+    }
     QDateTime Now() const override { return FReal.Now(); }
     void WaitForEventOrTimeout(int timeoutMs) override {
+        if (BeforeWait)
+            BeforeWait();
         FReal.WaitForEventOrTimeout(qMin(timeoutMs, 10));
         if (FSteps > 0) {
             --FSteps;
@@ -72,6 +83,7 @@ public:
 
 private:
     platform::SystemClock FReal;
+    quint32 FStood = 0;
     quint32 FExtra = 0;
     int FSteps = 0;
 };
@@ -139,7 +151,7 @@ TEST_F(PassViewTest, ProgressCountsThroughTheBacklogPageByPageAndIsHiddenAfterwa
     EXPECT_EQ(largestBar, 250);
     EXPECT_EQ(View().ProgressListLb->text(), "Land Line Call In:");
     EXPECT_TRUE(View().ProgressLine->isHidden()) << "nothing is downloaded now";
-    EXPECT_TRUE(Shown(View().LastPassLb).contains("Land Line Call In: 250 of 250 records"));
+    EXPECT_TRUE(LastPass(View()).contains("Land Line Call In: 250 of 250 records"));
 }
 
 namespace {
@@ -169,7 +181,7 @@ TEST_P(PassViewStatusBarTest, TellsHowTheLastPassWent) {
         ASSERT_TRUE(FSim->AddFault(c.Fault));
     }
     RunOnePass();
-    const QString bar = Shown(View().LastPassLb);
+    const QString bar = LastPass(View());
     EXPECT_TRUE(QRegularExpression("^Last pass ended \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: ")
                     .match(bar)
                     .hasMatch())
@@ -177,7 +189,7 @@ TEST_P(PassViewStatusBarTest, TellsHowTheLastPassWent) {
     for (const QString& part : c.Parts)
         EXPECT_TRUE(bar.contains(part)) << part.toStdString() << "\n" << bar.toStdString();
     EXPECT_TRUE(bar.endsWith("| no next pass: stopped")) << bar.toStdString();
-    EXPECT_EQ(View().LastPassLb->text().contains("color:"), !c.Fault.isEmpty())
+    EXPECT_EQ(View().ListsLb->text().contains("color:"), !c.Fault.isEmpty())
         << "a failed download is shown in red";
     EXPECT_EQ(View().SkipTimesLb->text(), c.Skipped);
 }
@@ -222,18 +234,16 @@ TEST_F(PassViewTest, TheWaitForAHeldRequestIsCountedAgainstItsTimeOut) {
     FastForwardClock clock;
     FSim->OnLine([&](const QString& line) {
         if (line.contains("holding"))
-            clock.FastForward(31);
+            clock.FastForward(32);
     });
     QStringList counts;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
+    clock.BeforeWait = [&] {
         FForm->FlushDisplay();
         if (const QString text = View().WaitLb->text(); !text.isEmpty() && !counts.contains(text))
             counts << text;
-    });
-    sampler.start(1);
+    };
     RunOnePass(clock);
-    sampler.stop();
+    clock.BeforeWait = nullptr;
     // Whole seconds, rising, up to the time-out.
     const QRegularExpression count("^Waiting for the MIRN server: (\\d+) of 30 seconds$");
     int last = 0;
@@ -244,10 +254,10 @@ TEST_F(PassViewTest, TheWaitForAHeldRequestIsCountedAgainstItsTimeOut) {
         last = m.captured(1).toInt();
     }
     EXPECT_EQ(counts.value(0), "Waiting for the MIRN server: 1 of 30 seconds");
-    EXPECT_GE(last, 25) << counts.join("\n").toStdString();
+    EXPECT_GE(last, 29) << counts.join("\n").toStdString();
     EXPECT_EQ(View().WaitLb->text(), "") << "the count goes with the wait";
-    EXPECT_TRUE(Shown(View().LastPassLb).contains("Land Line Call In: failed: "))
-        << Shown(View().LastPassLb).toStdString();
+    EXPECT_TRUE(LastPass(View()).contains("Land Line Call In: failed: "))
+        << LastPass(View()).toStdString();
 }
 
 TEST_F(MainFormTest, TheTotalsSinceStartGrowOverPassesWhileThePassFiguresRestart) {
@@ -259,7 +269,7 @@ TEST_F(MainFormTest, TheTotalsSinceStartGrowOverPassesWhileThePassFiguresRestart
         FForm->FlushDisplay();
         const TPassView& view = *FForm->PassView();
         atPassStart << FForm->ReadTimesLb->text() + "/" + view.AllReadTimesLb->text() + " " +
-                           Shown(view.LastPassLb).section(" | ", 0, 0).section(": ", 1);
+                           LastPass(view).section(" | ", 0, 0).section(": ", 1);
         FForm->TotalCallsCounter = 3;
         FForm->TotalCallsSuccededCounter = 2;
         FForm->RecordSkipped();
@@ -290,7 +300,7 @@ TEST_F(MainFormTest, TheStatusBarNamesTheNextPassAndWhyTheWindowDoesNotClose) {
         if (wait == 2) {
             FForm->close();
             FForm->FlushDisplay();
-            whileIdling = Shown(FForm->PassView()->LastPassLb);
+            whileIdling = LastPass(*FForm->PassView());
             afterClose = FForm->PassView()->NoticeLb->text();
             FForm->CancelBtn->click();
         }
@@ -304,7 +314,7 @@ TEST_F(MainFormTest, TheStatusBarNamesTheNextPassAndWhyTheWindowDoesNotClose) {
         << whileIdling.toStdString();
     EXPECT_EQ(afterClose, "The handler is running: press Cancel first, then close the window.");
     EXPECT_EQ(FForm->PassView()->NoticeLb->text(), "") << "Cancel was pressed";
-    EXPECT_TRUE(Shown(FForm->PassView()->LastPassLb).endsWith("| no next pass: stopped"));
+    EXPECT_TRUE(LastPass(*FForm->PassView()).endsWith("| no next pass: stopped"));
 }
 
 TEST_F(MainFormTest, ALogLinesTipHoldsItsWholeEntry) {
