@@ -64,4 +64,14 @@ public:
 
     virtual TJexDb_Dm& DataModule() = 0;
     virtual TCallInVars& Vars() = 0;
+
+    // How far the list in hand has come, for the window (nothing by default).
+    // A page arrived with the number of records after the position it was asked from.
+    virtual void ListPageCounted(qint32 /*totalCount*/) {}
+    // The next record of the page is taken up.
+    virtual void ListRecordTaken() {}
+    // The list could not be downloaded, or its paging cannot go on; the reason.
+    virtual void ListFailed(const QString& /*reason*/) {}
+    // A record was passed over: no product employee id, or an employee the product lacks.
+    virtual void RecordSkipped() {}
 };

@@ -174,6 +174,7 @@ void HandleItem(ICallInHost& host, const TCycleKind& kind, const QJsonArray& ite
     position = id;
     if (UTrim(empId).isEmpty() || UTrimEq(empId, QStringLiteral("null"))) {
         StorePosition(kind, id); // belongs to nobody in the product: skipped silently
+        host.RecordSkipped();
         return;
     }
     const QString description = kind.Describe(v);
@@ -182,6 +183,7 @@ void HandleItem(ICallInHost& host, const TCycleKind& kind, const QJsonArray& ite
         host.LogWarnMsg(Text(kind.Skipped) + empId + QStringLiteral("]") +
                         QStringLiteral(" not found in QIV Emp Table") + CrLf + description);
         StorePosition(kind, id);
+        host.RecordSkipped();
         return;
     }
     if (WriteRecord(host, kind, description)) {
@@ -201,6 +203,7 @@ TItemsEnd HandleItems(ICallInHost& host, const TCycleKind& kind, const QJsonArra
         ++handled;
         if (host.StopRequested())
             return TItemsEnd::CycleEnded;
+        host.ListRecordTaken();
         HandleItem(host, kind, items, idx, position);
     }
     return TItemsEnd::AllHandled;
@@ -220,6 +223,7 @@ bool DownloadPage(ICallInHost& host, const TCycleKind& kind, const QString& posi
                   QString& pageText) {
     if (!kind.Download(GLbUrlWeb, PageSize, position, SkipCount, pageText)) {
         host.DisplayStatusAndLogFail(Text(kind.FailDownload) + pageText);
+        host.ListFailed(pageText);
         return false;
     }
     host.DisplayStatusAndLog(Text(kind.Checking));
@@ -241,6 +245,7 @@ TPageEnd HandleRecords(ICallInHost& host, const TCycleKind& kind, const QJsonArr
     // The same request would bring the same page again, without end.
     if (position == pageStart) {
         host.DisplayStatusAndLogFail(Text(kind.NotAdvanced));
+        host.ListFailed(Text(kind.NotAdvanced));
         return TPageEnd::CycleEnded;
     }
     return TPageEnd::NextPage;
@@ -250,6 +255,7 @@ TPageEnd HandlePageText(ICallInHost& host, const TCycleKind& kind, const QString
                         QString& position) {
     const QJsonObject page = ParsePage(pageText);
     const qint32 totalCount = TotalCountOf(page);
+    host.ListPageCounted(totalCount);
     if (host.StopRequested())
         return TPageEnd::CycleEnded;
     const QJsonArray items = totalCount == 0 ? QJsonArray() : ItemsOf(page);

@@ -44,6 +44,7 @@ void TJEXCallHandlerMainForm::PerformActivities(const platform::TMsg& msg) {
     }
     FLoopRunning = false;
     DisplayStatistics();
+    FPassView->NoNextPass();
     FlushDisplay();
     if (FExitStatus != 0)
         EndAfterCriticalError();
@@ -96,6 +97,7 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
 
 bool TJEXCallHandlerMainForm::WebUrl_InzProcessing() {
     ClearAbortedFlag();
+    FPassView->PassBegins(PassFigures());
     TotalCallsCounter = TotalCallsFailedCounter = TotalCallsSuccededCounter = 0;
     ActivityInProgress = true;
     WaitToEndMsgPanel->clear();
@@ -113,17 +115,21 @@ void TJEXCallHandlerMainForm::UrlLine_ProcessCallMainLine() {
     try {
         DisplayStatusAndLog(QStringLiteral("Process started... connecting to: ") + GLbUrlWeb);
         if (InternetIsAvailable()) {
-            ProcessLandLineCallIn();
-            ProcessMobileCheckIn();
+            RunList(tplLandLine, &TJEXCallHandlerMainForm::ProcessLandLineCallIn);
+            RunList(tplMobile, &TJEXCallHandlerMainForm::ProcessMobileCheckIn);
         } else {
-            DisplayStatusAndLogFail(QStringLiteral(
-                "Internet connection is not available, please check the internet connection."));
+            const QString noInternet = QStringLiteral(
+                "Internet connection is not available, please check the internet connection.");
+            DisplayStatusAndLogFail(noInternet);
+            FPassView->DownloadStepFailed(noInternet, true);
         }
         DisplayStatusAndLog(QStringLiteral("Process ended... waiting for the next Process"));
     } catch (const std::exception& e) {
         LogFailMsg(QStringLiteral("Exception Error in ProcessCallMainLine : ") +
                    QString::fromLocal8Bit(e.what()));
+        FPassView->DownloadStepFailed(QString::fromLocal8Bit(e.what()), false);
     }
+    ReportPassEnd();
 }
 
 void TJEXCallHandlerMainForm::ProcessLandLineCallIn() {
@@ -151,6 +157,7 @@ void TJEXCallHandlerMainForm::IdleForSecs(int seconds) {
         return;
     ShowIdleText(0, seconds);
     platform::IClock& clock = platform::Clock();
+    FPassView->NextPassAt(clock.Now().addSecs(seconds));
     quint32 start = clock.TickCount();
     const quint64 limit = static_cast<quint64>(seconds) * 1000;
     quint32 lastShown = 0;

@@ -87,6 +87,7 @@ TJEXCallHandlerMainForm::TJEXCallHandlerMainForm(TJexDb_Dm& dataModule, platform
     setObjectName(QStringLiteral("JEXCallHandlerMainForm"));
     setWindowTitle(QString::fromLatin1(DesignCaption));
     FDisplay = new TDisplayThrottle(this);
+    FPassView = new TPassView(this, *FDisplay);
     BuildControls();
     FormCreate();
 }
@@ -152,6 +153,9 @@ void TJEXCallHandlerMainForm::BuildControls() {
         PageControl1->widget(i)->setObjectName(QString::fromLatin1(pageNames[i]));
     layout->addWidget(PageControl1, 1);
     setCentralWidget(central);
+    FPassView->AddStatusBar(statusBar());
+    InstallFullEntryTips(MsgLogList);
+    InstallFullEntryTips(ErrorLogList);
     resize(720, 520);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -179,6 +183,7 @@ QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
     // Texts that change with every record must not change the window's layout.
     for (QLabel* changing : {CallerNameLb, InStatusMsgLb})
         changing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FPassView->AddProgressLine(syncGrid, 2);
     syncGrid->setRowStretch(2, 1);
     WaitToEndMsgPanel = NewPanel(sync);
     WaitToEndMsgPanel->setObjectName(QStringLiteral("WaitToEndMsgPanel"));
@@ -203,7 +208,8 @@ QWidget* TJEXCallHandlerMainForm::BuildStatisticsPage() {
     ReadTimesLb = AddRow(grid, 0, QStringLiteral("Total"));
     SuccTimesLb = AddRow(grid, 1, QStringLiteral("Successful"));
     FailTimesLb = AddRow(grid, 2, QStringLiteral("Failed"));
-    layout->addWidget(counts);
+    FPassView->AddSkippedRow(grid, 3);
+    layout->addLayout(FPassView->WithTotalsBeside(counts));
     auto* last = new QGroupBox(QStringLiteral("Time of last successful call"), page);
     last->setObjectName(QStringLiteral("GroupBox4"));
     auto* lastLayout = new QVBoxLayout(last);
@@ -412,6 +418,7 @@ void TJEXCallHandlerMainForm::LogMsg(const QString& text) {
 void TJEXCallHandlerMainForm::LogWarnMsg(const QString& text) {
     if (FLogger)
         GuardedLog([&] { FLogger->LogWarningMsg(text, ilRoot); });
+    FPassView->Warned();
 }
 
 void TJEXCallHandlerMainForm::LogFailMsg(const QString& text) {
@@ -463,6 +470,7 @@ void TJEXCallHandlerMainForm::DisplayStatistics() {
     FDisplay->SetText(ReadTimesLb, QString::number(TotalCallsCounter));
     FDisplay->SetText(FailTimesLb, QString::number(TotalCallsFailedCounter));
     FDisplay->SetText(SuccTimesLb, QString::number(TotalCallsSuccededCounter));
+    FPassView->ShowFigures(PassFigures());
 }
 
 void TJEXCallHandlerMainForm::DisplayCurrentCaller() {
@@ -629,6 +637,7 @@ void TJEXCallHandlerMainForm::CancelActivities() {
     ExitBtn->setEnabled(true);
     CancelBtn->setEnabled(false);
     WaitToEndMsgPanel->clear();
+    FPassView->ClearNotice();
 }
 
 void TJEXCallHandlerMainForm::StopActivities(bool immediate) {
@@ -717,10 +726,12 @@ bool TJEXCallHandlerMainForm::event(QEvent* e) {
 }
 
 void TJEXCallHandlerMainForm::closeEvent(QCloseEvent* e) {
-    if (FormCloseQuery())
+    if (FormCloseQuery()) {
         e->accept();
-    else
+    } else {
         e->ignore();
+        FPassView->CloseRefused();
+    }
 }
 
 bool TJEXCallHandlerMainForm::FormCloseQuery() {

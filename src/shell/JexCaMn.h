@@ -3,6 +3,7 @@
 
 #include "callins/callinhost.h"
 #include "logging/zLogger.h"
+#include "passview.h"
 #include "platform/bus.h"
 #include "platform/messages.h"
 
@@ -79,6 +80,13 @@ public:
     TJexDb_Dm& DataModule() override { return FDataModule; }
     // The current downloaded records and the pass's counters are the window's own fields.
     TCallInVars& Vars() override { return *this; }
+    // How far the list in hand has come and what became of its records (the pass view).
+    void ListPageCounted(qint32 totalCount) override;
+    void ListRecordTaken() override;
+    void ListFailed(const QString& reason) override;
+    void RecordSkipped() override;
+    // The progress line, the status bar of the last pass and the totals since start.
+    TPassView* PassView() const { return FPassView; }
 
     // Commands.
     void StartProcess();
@@ -196,6 +204,10 @@ private:
     void CloseProgram();
     void RestoreAndBringToFront();
     void ShowIdleText(quint32 elapsedSecs, int totalSecs);
+    // Runs one list's cycle between the pass view's begin and end of the list.
+    void RunList(TPassList list, void (TJEXCallHandlerMainForm::*cycle)());
+    TPassFigures PassFigures() const;
+    void ReportPassEnd();
     void EndAfterCriticalError();
     // What the service manager is told: ready at the first pass, a status line after each
     // pass, and keep-alive pings from every check of the loop.
@@ -221,6 +233,7 @@ private:
     platform::BusWindow FBusWindow;
     std::unique_ptr<platform::AppMessageHook> FAppMessageHook;
     TDisplayThrottle* FDisplay = nullptr; // child of the window
+    TPassView* FPassView = nullptr;       // child of the window
     std::unique_ptr<PlainTextLogView> FNrmLogView;
     std::unique_ptr<PlainTextLogView> FErrLogView;
     std::unique_ptr<ILogLabel> FNrmFileNameLabel;

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,28 @@ constexpr quint32 WaitSliceMs = 1000;
 
 enum class TWaitEnd { Finished, TimedOut, TooLarge };
 
+IHttpWaitObserver* GWaitObserver = nullptr;
+
+// Tells the observer of the wait, whichever way the wait ends. The observer is looked up at
+// every call: the window that set it may go while a request waits.
+class TObservedWait {
+public:
+    explicit TObservedWait(quint32 timeOutMs) : FTimeOutMs(timeOutMs) {}
+    ~TObservedWait() {
+        if (GWaitObserver)
+            GWaitObserver->WaitOver();
+    }
+    TObservedWait(const TObservedWait&) = delete;
+    TObservedWait& operator=(const TObservedWait&) = delete;
+    void Waiting(quint32 elapsedMs) const {
+        if (GWaitObserver)
+            GWaitObserver->Waiting(elapsedMs, FTimeOutMs);
+    }
+
+private:
+    const quint32 FTimeOutMs;
+};
+
 bool DeclaresTooLarge(const QNetworkReply& reply) {
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     return length.isValid() && length.toLongLong() > MaxResponseBytes;
@@ -22,10 +45,12 @@ bool DeclaresTooLarge(const QNetworkReply& reply) {
 
 TWaitEnd WaitForReply(const QNetworkReply& reply, quint32 timeOutMs, const bool& tooLarge) {
     const quint32 start = platform::Clock().TickCount();
+    const TObservedWait observed(timeOutMs);
     while (!reply.isFinished() && !tooLarge) {
         const quint32 elapsed = platform::Clock().TickCount() - start; // wraps correctly
         if (elapsed > timeOutMs)
             return TWaitEnd::TimedOut;
+        observed.Waiting(elapsed);
         platform::Clock().WaitForEventOrTimeout(
             static_cast<int>(std::min(timeOutMs - elapsed + 1, WaitSliceMs)));
     }
@@ -86,6 +111,10 @@ THttpExchange Abandoned(QNetworkReply& reply, THttpOutcome outcome, const QStrin
 }
 
 } // namespace
+
+IHttpWaitObserver* SetHttpWaitObserver(IHttpWaitObserver* observer) {
+    return std::exchange(GWaitObserver, observer);
+}
 
 THttpExchange PostAndWait(const QNetworkRequest& request, const QByteArray& body,
                           quint32 timeOutMs) {

@@ -25,6 +25,19 @@ struct THttpExchange {
 inline constexpr quint32 ResponseTimeOutMs = 30000;
 inline constexpr qint64 MaxResponseBytes = 16 * 1024 * 1024;
 
+// Told how long a request has waited for its response: at the start of the wait, each time
+// the wait wakes (at least once a second), and once when it is over. The window shows the
+// wait against its time-out; nothing else depends on it.
+class IHttpWaitObserver {
+public:
+    virtual ~IHttpWaitObserver() = default;
+    virtual void Waiting(quint32 elapsedMs, quint32 timeOutMs) = 0;
+    virtual void WaitOver() = 0;
+};
+
+// Sets the observer of every later wait (nullptr: none) and returns the one it replaces.
+IHttpWaitObserver* SetHttpWaitObserver(IHttpWaitObserver* observer);
+
 // Posts the body and waits for the complete response, letting queued messages run all the
 // while. The wait is measured on platform::Clock() and ends when more than timeOutMs have
 // passed (exactly timeOutMs still waits). A body over MaxResponseBytes is refused as soon as
