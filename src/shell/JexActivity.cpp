@@ -3,6 +3,7 @@
 
 #include "callins/callins.h"
 #include "config/JexGLB.h"
+#include "config/measurerun.h"
 #include "data/JexDb_.h"
 #include "jexrtns.h"
 #include "platform/clock.h"
@@ -34,6 +35,8 @@ void TJEXCallHandlerMainForm::PerformActivities(const platform::TMsg& msg) {
         return;
     FLoopRunning = true;
     FRaisedPassesInARow = 0;
+    if (const QString note = MeasurementIdleNote(); !note.isEmpty())
+        LogMsg(note);
     try {
         while (PerformActivitiesOnePass()) {
         }
@@ -56,7 +59,7 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
         // first, so a stage that fails every time cannot turn the loop into a busy loop
         // against the web service and the log.
         if (FRaisedPassesInARow >= 2) {
-            IdleForSecs(GlbMirnWebHandlerIdlTime * 60);
+            IdleForSecs(IdleSecondsBetweenPasses());
             if (stopped())
                 return false;
         }
@@ -80,7 +83,7 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
         CheckandDoMemoryActions();
         if (stopped())
             return false;
-        IdleForSecs(GlbMirnWebHandlerIdlTime * 60);
+        IdleForSecs(IdleSecondsBetweenPasses());
         FRaisedPassesInARow = 0;
         if (stopped())
             return false;
