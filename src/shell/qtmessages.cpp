@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -40,10 +41,18 @@ TQtMessageLog::TQtMessageLog(std::function<void(const QString&)> write) : FWrite
     // A second log in the same process takes over; the way out stays the original one.
     FPrevious = previous == &TQtMessageLog::Handler ? PreviousHandler : previous;
     PreviousHandler = FPrevious;
+    TQtMessageLog* const holder = ActiveLog;
     ActiveLog = this;
+    if (holder && FWrite) {
+        FSeen = holder->FSeen;
+        for (const QString& line : std::exchange(holder->FHeld, {}))
+            WriteLine(line);
+    }
 }
 
 TQtMessageLog::~TQtMessageLog() {
+    for (const QString& line : FHeld)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
     if (ActiveLog == this) {
         qInstallMessageHandler(FPrevious);
         ActiveLog = nullptr;
@@ -69,8 +78,16 @@ QString TQtMessageLog::LineFor(QtMsgType type, const QString& text) {
 
 void TQtMessageLog::Write(QtMsgType type, const QString& text) {
     const QString line = LineFor(type, text);
-    if (line.isEmpty() || !FWrite)
+    if (line.isEmpty())
         return;
+    if (!FWrite) {
+        FHeld.append(line);
+        return;
+    }
+    WriteLine(line);
+}
+
+void TQtMessageLog::WriteLine(const QString& line) {
     FWriting = true;
     try {
         FWrite(line);

@@ -109,6 +109,19 @@ TEST(QtMessageLog, EachDistinctMessageOfEachKindIsWrittenOnce) {
                                   QStringLiteral("<Qt info>: a note")}));
 }
 
+TEST(QtMessageLog, MessagesHeldBeforeTheLogExistsAreWrittenWhenItComes) {
+    const TQtMessageLog holder; // the program's start, before the window
+    qWarning("XDG_RUNTIME_DIR not set");
+    QStringList lines;
+    {
+        TQtMessageLog log([&](const QString& line) { lines << line; });
+        qWarning("XDG_RUNTIME_DIR not set");
+        qWarning("after the window came");
+    }
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("<Qt warning>: XDG_RUNTIME_DIR not set"),
+                                  QStringLiteral("<Qt warning>: after the window came")}));
+}
+
 TEST(QtMessageLog, AMessageOfAnotherThreadIsWrittenOnTheMainThread) {
     QStringList lines;
     std::thread::id writer;
