@@ -7,6 +7,7 @@
 #include "data/JexDb_.h"
 #include "jexrtns.h"
 #include "platform/clock.h"
+#include "platform/memstatus.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -148,6 +149,8 @@ void TJEXCallHandlerMainForm::ShowIdleText(quint32 elapsedSecs, int totalSecs) {
 
 void TJEXCallHandlerMainForm::IdleForSecs(int seconds) {
     FlushDisplay(); // the pass has ended: its last texts are shown now
+    // What the pass freed goes back to the system, so the resident size stays flat.
+    platform::ReleaseFreeHeapMemory();
     if (seconds < 1)
         return;
     ShowIdleText(0, seconds);
