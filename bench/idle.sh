@@ -12,17 +12,22 @@ seconds=${SECONDS_IDLE:-60}
 records=10
 start_sim
 
-# Processor nanoseconds of all the process's threads; wake-ups of the main thread; wake-ups
-# of the other threads.
-sample() { # pid -> "cpu-ns main-switches other-switches"
-  local pid=$1 cpu=0 main=0 other=0 t ns sw
-  for t in /proc/"$pid"/task/*; do
-    ns=$(awk '{print $1}' "$t/schedstat" 2>/dev/null || echo 0)
-    sw=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2>/dev/null || echo 0)
-    cpu=$((cpu + ns))
-    if [ "${t##*/}" = "$pid" ]; then main=$((main + sw)); else other=$((other + sw)); fi
+# One line per thread: its id, processor nanoseconds and context switches (wake-ups).
+sample() { # pid
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(awk '{print $1}' "$t/schedstat" 2>/dev/null || echo 0)" \
+      "$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2>/dev/null || echo 0)"
   done
-  echo "$cpu $main $other"
+}
+
+# From two samples: "cpu-ns main-switches other-switches ended" over the threads. A thread that
+# ended in between (an idle pool thread expiring) cannot be read any more: it is only counted
+# as ended.
+compare() { # pid before after
+  awk -v main="$1" 'NR == FNR {cpu[$1] = $2; sw[$1] = $3; next}
+    { c += $2 - cpu[$1]; d = $3 - sw[$1]; if ($1 == main) m += d; else o += d; seen[$1] = 1 }
+    END { for (t in cpu) if (!(t in seen)) e++; print c, m + 0, o + 0, e + 0 }' "$2" "$3"
 }
 
 echo "idle of the handler over $seconds s after a pass, $runs runs"
@@ -31,17 +36,18 @@ for n in $(seq "$runs"); do
   TAVL_MEASURE_IDLE_SECONDS=$((seconds + 600)) start_handler "handler$n"
   wait_for "$work/handler$n.err" "Process ended... waiting for the next Process" 120
   sleep 2 # the pass's last texts are painted
-  read -r c0 m0 o0 < <(sample "$handler_pid")
+  sample "$handler_pid" >"$work/before"
   sleep "$seconds"
-  read -r c1 m1 o1 < <(sample "$handler_pid")
-  threads=$(ls /proc/"$handler_pid"/task | wc -l)
+  sample "$handler_pid" >"$work/after"
+  threads=$(($(wc -l <"$work/after") - 1))
+  read -r c m o ended < <(compare "$handler_pid" "$work/before" "$work/after")
   end_handler
-  cpu=$(calc "($c1 - $c0) / 1e6 / $seconds")
-  main=$(calc "($m1 - $m0) / $seconds")
-  other=$(calc "($o1 - $o0) / $seconds")
+  cpu=$(calc "$c / 1e6 / $seconds")
+  main=$(calc "$m / $seconds")
+  other=$(calc "$o / $seconds")
   echo "$cpu" >>"$work/cpu"; echo "$main" >>"$work/main"; echo "$other" >>"$work/other"
-  printf 'run %d: %.3f ms processor time per idle second, main thread %.2f wake-ups/s, other %d threads %.2f wake-ups/s\n' \
-    "$n" "$cpu" "$main" "$((threads - 1))" "$other"
+  printf 'run %d: %.3f ms processor time per idle second, main thread %.2f wake-ups/s, other %d threads %.2f wake-ups/s (%d idle pool threads ended)\n' \
+    "$n" "$cpu" "$main" "$threads" "$other" "$ended"
 done
 printf 'median processor time per idle second: %.3f ms (runs %s), goal <= 1 ms\n' \
   "$(median <"$work/cpu")" "$(spread "$work/cpu")"
