@@ -99,6 +99,10 @@ void TTextFile::Close() {
     FIOResult = FlushAndClose() ? ioSuccess : ioDiskWriteError;
 }
 
+bool TTextFile::Flush() {
+    return FFile.isOpen() && FFile.flush();
+}
+
 int TTextFile::IOResult() {
     const int code = FIOResult;
     FIOResult = ioSuccess;

@@ -64,6 +64,8 @@ public:
     void Close() override;
     int IOResult() override;
 
+    // Hands what is buffered to the system now; false when that fails or nothing is open.
+    bool Flush();
     bool IsOpen() const { return FFile.isOpen(); }
     QString FileName() const { return FFile.fileName(); }
 
