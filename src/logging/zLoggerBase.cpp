@@ -458,10 +458,14 @@ void TzLoggerBase::DoImmediateFileUpdate(TLogFamily& family, const QString& full
     bool written = false;
     const ScopeExit closeUnlessWritten([&] {
         if (!written)
-            CloseLogFile(family);
+            CloseLogFile(family, TLogClose::AfterFailure);
     });
     WriteAFileKindLine(family, text);
-    written = family.File.Flush();
+    written = family.Rec.FFileOpened && family.File.Flush();
+    if (written)
+        NoteWrittenOut(fullName);
+    else
+        NoteWriteFailed(fullName);
 }
 
 void TzLoggerBase::DoBatchDelayedFileUpdate(TLogFamily& family, const QString& fullName,
@@ -475,7 +479,9 @@ void TzLoggerBase::DoBatchDelayedFileUpdate(TLogFamily& family, const QString& f
 void TzLoggerBase::OpenLogFile(TLogFamily& family, const QString& fullName) {
     TFileSetRec& rec = family.Rec;
     if (rec.FFileOpened) {
-        if (family.File.FileName() == fullName)
+        // A file that was replaced under the same name (or vanished) is left for the one
+        // the name now gives.
+        if (family.File.FileName() == fullName && family.File.IsStillAtItsName())
             return;
         CloseLogFile(family); // a batch of a file the family has left behind
     }
@@ -490,14 +496,15 @@ void TzLoggerBase::OpenLogFile(TLogFamily& family, const QString& fullName) {
     rec.FFileOpened = true;
 }
 
-void TzLoggerBase::CloseLogFile(TLogFamily& family) {
+void TzLoggerBase::CloseLogFile(TLogFamily& family, TLogClose how) {
     TFileSetRec& rec = family.Rec;
     if (!rec.FFileOpened)
         return;
-    if (CloseFileTries(family.File, FileAttempts()))
-        NoteWrittenOut(family.File.FileName());
-    else
+    // A file closed because a line failed has written nothing out, whatever the close says.
+    if (!CloseFileTries(family.File, FileAttempts()))
         NoteWriteFailed(family.File.FileName());
+    else if (how == TLogClose::Normal)
+        NoteWrittenOut(family.File.FileName());
     rec.FPendingCnt = 0;
     rec.FPendingSize = 0;
     rec.FFileSize = 0;

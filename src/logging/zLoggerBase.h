@@ -193,7 +193,8 @@ protected:
     QString ChooseCurrFileName(TLogFamily& family);
     // The title when this run has not yet written one into the file, then the line.
     void WriteLogLine(TLogFamily& family, const QString& fullName, const QString& text);
-    void CloseLogFile(TLogFamily& family);
+    enum class TLogClose { Normal, AfterFailure };
+    void CloseLogFile(TLogFamily& family, TLogClose how = TLogClose::Normal);
 
     // Attempts per file operation: one while the log cannot be written, so that the work
     // goes on at its normal speed.
