@@ -11,6 +11,7 @@
 #include "platform/toolcli.h"
 #include "shell/AppWindow.h"
 #include "shell/JexCaMn.h"
+#include "shell/qtmessages.h"
 #include "shell/qtui.h"
 #include "util/othrtns.h"
 
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
     // A restarted handler inherits its output from the restarter, whose reader may be gone
     // long since: a log line written there must not end the program.
     platform::IgnoreBrokenPipes();
+    // Qt's messages of the start wait for the window's error log.
+    const TQtMessageLog qtMessages;
     ChooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavl-mirn-handler"));

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,9 @@ std::unique_ptr<TzLogger> NewLogger(const QString& folder, bool batches) {
     return logger;
 }
 
+const QString LineText = QStringLiteral("Land-line call-in 123456 stored for employee 4711, "
+                                        "check-in at site 12 post 3");
+
 // Microseconds per line over the given number of lines, after the first line has read the
 // folder; the first line's own time in milliseconds goes to firstMs.
 double MicrosecondsPerLine(bool batches, int lines, double& firstMs) {
@@ -48,17 +53,51 @@ double MicrosecondsPerLine(bool batches, int lines, double& firstMs) {
     const QString folder = dir.path() + QLatin1Char('/');
     FillFolder(folder);
     auto logger = NewLogger(folder, batches);
-    const QString text = QStringLiteral("Land-line call-in 123456 stored for employee 4711, "
-                                        "check-in at site 12 post 3");
     QElapsedTimer timer;
     timer.start();
-    logger->LogMsg(text, ilRoot);
+    logger->LogMsg(LineText, ilRoot);
     firstMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     for (int i = 0; i < lines; ++i)
-        logger->LogMsg(text, ilRoot);
+        logger->LogMsg(LineText, ilRoot);
     return static_cast<double>(timer.nsecsElapsed()) / 1e3 / lines;
 }
+
+// The baseline: the same bytes (a stamped line with its CR LF) appended with C's open, write
+// and close, one line at a time, to a file in a folder of as many files.
+double BaselineMicrosecondsPerLine(int lines) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    FillFolder(folder);
+    const QByteArray name =
+        QFile::encodeName(folder + QStringLiteral("MnHn_Current_baseline_Normal.Log"));
+    const QByteArray line = (QByteArrayLiteral("[Mon 15Jan2024 13:45:02] ") + LineText.toUtf8() +
+                             QByteArrayLiteral("\r\n"));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < lines; ++i) {
+        std::FILE* file = std::fopen(name.constData(), "ab");
+        if (!file)
+            return -1;
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), file);
+        std::fclose(file);
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e3 / lines;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct TSeries {
+    std::vector<double> Values;
+    void Add(double value) { Values.push_back(value); }
+    double Median() const { return ::Median(Values); }
+    double Min() const { return *std::min_element(Values.begin(), Values.end()); }
+    double Max() const { return *std::max_element(Values.begin(), Values.end()); }
+};
 
 } // namespace
 
@@ -67,26 +106,53 @@ int main(int argc, char** argv) {
     platform::TToolCommandLine cmd(
         QStringLiteral("tavl_bench_logger"),
         QStringLiteral("Prints the cost of one line of the main log with its limits on, in a log "
-                       "folder of 500 files."),
-        QStringLiteral("  0  measured\n  2  the command line is wrong\n"));
+                       "folder of 500 files, against C's open-append-close of the same bytes in "
+                       "the same run (rounds of each, side by side)."),
+        QStringLiteral("  0  measured\n  1  the baseline file could not be written\n"
+                       "  2  the command line is wrong\n"));
     cmd.Parser().addPositionalArgument(QStringLiteral("lines"),
-                                       QStringLiteral("Lines to log (default 5000)."),
+                                       QStringLiteral("Lines per round (default 5000)."),
                                        QStringLiteral("[lines]"));
+    cmd.Parser().addPositionalArgument(QStringLiteral("rounds"),
+                                       QStringLiteral("Rounds (default 5)."),
+                                       QStringLiteral("[rounds]"));
     if (const std::optional<int> status = cmd.Parse(QCoreApplication::arguments()))
         return *status;
     const QStringList args = cmd.Parser().positionalArguments();
     bool ok = true;
+    bool roundsOk = true;
     const int lines = args.isEmpty() ? 5000 : args.first().toInt(&ok);
-    if (!ok || lines < 1 || args.size() > 1)
-        return cmd.UsageError(QStringLiteral("lines must be one positive number"));
+    const int rounds = args.size() < 2 ? 5 : args.at(1).toInt(&roundsOk);
+    if (!ok || !roundsOk || lines < 1 || rounds < 1 || args.size() > 2)
+        return cmd.UsageError(QStringLiteral("lines and rounds must be positive numbers"));
     std::printf("Main log, limits on (10240 KB, 512 files), %d files of the family in the "
-                "folder, %d lines:\n",
-                FamilyFiles, lines);
-    for (const bool batches : {false, true}) {
+                "folder, %d lines a round, %d rounds:\n",
+                FamilyFiles, lines, rounds);
+    TSeries immediate, batches, baseline, ratioImmediate, ratioBatches;
+    for (int round = 1; round <= rounds; ++round) {
         double firstMs = 0;
-        const double perLine = MicrosecondsPerLine(batches, lines, firstMs);
-        std::printf("  %-28s first line (reads the folder) %7.2f ms, then %7.1f us per line\n",
-                    batches ? "batches of 10 lines:" : "immediate (open/close):", firstMs, perLine);
+        double firstBatchMs = 0;
+        const double base = BaselineMicrosecondsPerLine(lines);
+        if (base <= 0) {
+            std::fprintf(stderr, "tavl_bench_logger: the baseline file cannot be written\n");
+            return 1;
+        }
+        const double line = MicrosecondsPerLine(false, lines, firstMs);
+        const double batch = MicrosecondsPerLine(true, lines, firstBatchMs);
+        baseline.Add(base);
+        immediate.Add(line);
+        batches.Add(batch);
+        ratioImmediate.Add(line / base);
+        ratioBatches.Add(batch / base);
+        std::printf("  round %d: open-append-close %6.2f us, log line %6.2f us (first line %.2f "
+                    "ms), in batches of 10 %6.2f us; ratio %.2f, in batches %.2f\n",
+                    round, base, line, firstMs, batch, line / base, batch / base);
     }
+    std::printf("median us per line: open-append-close %.2f, log line %.2f, in batches %.2f\n",
+                baseline.Median(), immediate.Median(), batches.Median());
+    std::printf("ratio log line/open-append-close: %.2f (rounds %.2f-%.2f), goal <= 2.00\n",
+                ratioImmediate.Median(), ratioImmediate.Min(), ratioImmediate.Max());
+    std::printf("ratio in batches/open-append-close: %.2f (rounds %.2f-%.2f)\n",
+                ratioBatches.Median(), ratioBatches.Min(), ratioBatches.Max());
     return 0;
 }

@@ -10,10 +10,9 @@
 set -euo pipefail
 runs=${1:-3}
 records=${RECORDS:-10000}
-. "$(dirname "$0")/../scripts/backlog-env.sh"
+source "$(dirname "$0")/common.sh"
 
 now() { date +%s.%N; }
-calc() { awk "BEGIN { print $1 }"; }
 
 # Every record exactly once: as many rows and sources as records, no source twice.
 check_rows() { # program-folder with-sources
@@ -59,7 +58,6 @@ run_loop() { # recipe n -> "seconds durable-seconds cpu-seconds"
   echo "$out" | tr -d '(),' | awk '{print $5, $9, $12}'
 }
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 rate() { calc "$records / $1"; }
 
 echo "drain of $records records ($((records / 2)) per list) from mirn-sim at $url, $runs runs"
@@ -78,7 +76,6 @@ for n in $(seq "$runs"); do
     "$n" "$h" "$(calc "$hcpu * 1000 / $records")" "$b" "$(calc "$bcpu * 1000 / $records")" \
     "$(calc "$bdurable * 1000 / $records")" "$o" "$(calc "$odurable * 1000 / $records")"
 done
-spread() { sort -g "$1" | awk 'NR == 1 {min = $1} {max = $1} END {printf "%.2f-%.2f", min, max}'; }
 printf 'median records/s: handler %.1f, bare %.1f, old recipe %.1f\n' \
   "$(median <"$work/handler.rates")" "$(median <"$work/bare.rates")" "$(median <"$work/old.rates")"
 printf 'durable work per record, bare/old recipe: %.2f (runs %s)\n' \

@@ -10,7 +10,7 @@ kills=${1:-100}
 records=${2:-20000}
 seed=${SEED:-$RANDOM}
 RANDOM=$seed
-. "$(dirname "$0")/backlog-env.sh"
+source "$(dirname "$0")/../bench/common.sh"
 
 start_sim "$records"
 program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/program" "$url" 2>/dev/null)

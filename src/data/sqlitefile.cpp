@@ -14,6 +14,9 @@ namespace {
 // Another program of the family may hold the file for a moment.
 constexpr int BusyTimeoutMs = 2000;
 
+// At most 256 KiB of pages cached per connection.
+constexpr const char* PageCachePragma = "PRAGMA cache_size=-256";
+
 int OpenFlags(OpenMode mode) {
     switch (mode) {
     case OpenMode::ReadOnly:
@@ -79,6 +82,10 @@ void Connection::Open(OpenMode mode) {
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    // The engine's page cache would otherwise grow with the table up to 2 MB per connection
+    // and stay: a handler that runs for months keeps a small, fixed one (the table is
+    // appended to, and the look-ups go through indexes).
+    sqlite3_exec(FDb, PageCachePragma, nullptr, nullptr, nullptr);
 }
 
 // The mode stays with the file, so files made by an earlier release change over at their

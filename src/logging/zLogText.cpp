@@ -5,6 +5,8 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 
 const char* const DayAbbrs[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -128,13 +130,29 @@ QString LogStamp() {
 }
 
 QString WrapLogText(const QString& text, int maxCol) {
+    // The common line: short and without breaks of its own, nothing to wrap.
+    if (text.size() <= maxCol && !text.contains(LogLineBreak))
+        return text;
     QStringList pieces = text.split(LogLineBreak);
     for (QString& piece : pieces)
         piece = WrapPiece(piece, maxCol);
     return pieces.join(LogLineBreak);
 }
 
+namespace {
+
+// Whether the character is written other than as it stands.
+bool NeedsLogLineChange(char16_t c) {
+    return c == u'\r' || c == u'\n' || IsOtherLineBreak(c) || (c != u'\t' && IsControl(c));
+}
+
+} // namespace
+
 QString LogLineText(const QString& text) {
+    // The common line has nothing to change: it is kept as it is, without a copy.
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return NeedsLogLineChange(c.unicode()); }))
+        return text;
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -166,9 +184,11 @@ QString LogVisibleText(const QString& text) {
 
 QString IndentLogText(const QString& text, const QString& levelSpaces) {
     QString line = WrapLogText(LogLineText(text));
-    line.replace(LogLineBreak + LogLineBreak, LogLineBreak);
-    line.replace(LogLineBreak, LogLineBreak + QString(LogContinuationIndent, QLatin1Char(' ')));
-    return levelSpaces + line;
+    if (line.contains(LogLineBreak)) {
+        line.replace(LogLineBreak + LogLineBreak, LogLineBreak);
+        line.replace(LogLineBreak, LogLineBreak + QString(LogContinuationIndent, QLatin1Char(' ')));
+    }
+    return levelSpaces.isEmpty() ? line : levelSpaces + line;
 }
 
 QString GetPCName() {

@@ -231,6 +231,8 @@ QString TzLogger::GetFullFileName(quint8 kind) {
     return FFilePath + rec.CurrFileName();
 }
 
+// Queued messages run once after all three labels: letting them run after each label too
+// would cost every line three more turns of the event loop.
 void TzLogger::UpdateAllFileNameLabels() {
     for (quint8 kind = 0; kind < KindCount; ++kind)
         UpdateFileNameLabel(kind);
@@ -239,10 +241,8 @@ void TzLogger::UpdateAllFileNameLabels() {
 
 void TzLogger::UpdateFileNameLabel(quint8 kind) {
     const QString fullName = GetFullFileName(kind);
-    if (ILogLabel* label = Label(kind)) {
+    if (ILogLabel* label = Label(kind))
         label->SetCaption(fullName);
-        ProcessMessages();
-    }
 }
 
 // After a failed choice: the labels show what is known, without choosing again.

@@ -21,6 +21,7 @@ constexpr int MaxFilesToKeepLimit = 512;
 constexpr int MaxAllowableFileSizeLimit = 10240;
 constexpr int ViewLineLimit = 300;
 constexpr int ViewLinesTrimmed = 100;
+constexpr qint64 SourcesLookIntervalMs = 1;
 
 const QString PathDelimiter = QStringLiteral("/");
 
@@ -35,6 +36,13 @@ public:
 private:
     Action FAction;
 };
+
+// The file's size, or -1 when there is no such file.
+qint64 FileSizeOrMissing(const QString& path) {
+    const QFileInfo info(path);
+    const qint64 size = info.size(); // one look at the file answers both
+    return info.exists() ? size : -1;
+}
 
 bool NameLess(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) < 0;
@@ -143,10 +151,22 @@ QString TzLoggerBase::GetTitleInfo() const {
 
 QString TzLoggerBase::StampLinesWithDataAndTimeMsg(const QString& text) const {
     if (FStampLinesWithDataAndTime)
-        return LogDateTimeStamp(platform::Clock().Now()) + QLatin1Char(' ') + text;
+        return Stamp(platform::Clock().Now(), true) + QLatin1Char(' ') + text;
     if (FStampLinesTimeOnly)
-        return LogTimeStamp(platform::Clock().Now()) + QLatin1Char(' ') + text;
+        return Stamp(platform::Clock().Now(), false) + QLatin1Char(' ') + text;
     return text;
+}
+
+// The lines of one second share their stamp: it is made once.
+const QString& TzLoggerBase::Stamp(const QDateTime& moment, bool withDate) const {
+    const qint64 second =
+        moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
+    if (second != FStampSecond || withDate != FStampWithDate || FStampText.isEmpty()) {
+        FStampText = withDate ? LogDateTimeStamp(moment) : LogTimeStamp(moment);
+        FStampSecond = second;
+        FStampWithDate = withDate;
+    }
+    return FStampText;
 }
 
 QString TzLoggerBase::LineIndentedMsg(const QString& text) const {
@@ -196,7 +216,11 @@ QString TzLoggerBase::GetControlledFileName(TLogFamily& family) {
         GetAllFileNames(family);
     if (names.IsEmpty())
         return CreateNewFile(family, QString());
-    if (NewestFileVanished(family)) {
+    // One look at the newest file per line tells both whether it is still there and how big
+    // it is.
+    const QString newest = names.Last();
+    const qint64 newestSize = FileSizeOrMissing(FFilePath + newest);
+    if (newestSize < 0) {
         // Deleted or moved while in use: the folder is read again and the family goes on in a
         // new file, so logging recovers by itself.
         GetAllFileNames(family);
@@ -204,7 +228,7 @@ QString TzLoggerBase::GetControlledFileName(TLogFamily& family) {
     } else if (NewestFileLacksMarker(family)) {
         CreateNewFile(family, QString());
     }
-    return KeepWithinLimits(family);
+    return KeepWithinLimits(family, newest, newestSize);
 }
 
 bool TzLoggerBase::NewestFileVanished(const TLogFamily& family) const {
@@ -216,14 +240,15 @@ bool TzLoggerBase::NewestFileLacksMarker(const TLogFamily& family) const {
            !family.Rec.FFileNames.Last().contains(FCurrentFileNamingStr);
 }
 
-// The newest file, or a new one when it is full; old files beyond the count go.
-QString TzLoggerBase::KeepWithinLimits(TLogFamily& family) {
+// The newest file, or a new one when it is full; old files beyond the count go. The size of
+// the file called known is already known when knownSize is 0 or more.
+QString TzLoggerBase::KeepWithinLimits(TLogFamily& family, const QString& known, qint64 knownSize) {
     TLogFileNames& names = family.Rec.FFileNames;
     const bool tooMany = MaxFilesToKeepExceeded(family);
     if (tooMany)
         DeleteRedundantFiles(family, FMaxFilesToKeep);
     const QString last = names.Last();
-    if (!MaxAllowableFileSizeExceeded(family, last))
+    if (!MaxAllowableFileSizeExceeded(family, last, last == known ? knownSize : -1))
         return last;
     if (tooMany)
         DeleteRedundantFiles(family, FMaxFilesToKeep - 1);
@@ -234,15 +259,16 @@ bool TzLoggerBase::MaxFilesToKeepExceeded(const TLogFamily& family) const {
     return LimitedByFileCount() && family.Rec.FFileNames.Count() > FMaxFilesToKeep;
 }
 
-bool TzLoggerBase::MaxAllowableFileSizeExceeded(TLogFamily& family, const QString& name) {
+bool TzLoggerBase::MaxAllowableFileSizeExceeded(TLogFamily& family, const QString& name,
+                                                qint64 knownSize) {
     if (!LimitedByFileSize())
         return false;
-    const QFileInfo info(FFilePath + name);
-    if (!info.exists())
+    const qint64 size = knownSize >= 0 ? knownSize : FileSizeOrMissing(FFilePath + name);
+    if (size < 0)
         Raise("MaxAllowableFileSizeExceeded",
               QStringLiteral("Log file not found: ") + FFilePath + name);
-    family.Rec.FFileSize = static_cast<qint32>(std::min<qint64>(info.size(), INT32_MAX));
-    return info.size() >= static_cast<qint64>(FMaxAllowableFileSize) * 1024;
+    family.Rec.FFileSize = static_cast<qint32>(std::min<qint64>(size, INT32_MAX));
+    return size >= static_cast<qint64>(FMaxAllowableFileSize) * 1024;
 }
 
 // ---- The folder and the name list --------------------------------------------------------------
@@ -422,11 +448,24 @@ void TzLoggerBase::WriteLogLine(TLogFamily& family, const QString& fullName, con
         DoImmediateFileUpdate(family, fullName, text);
 }
 
+// The file stays open from line to line (opening and closing it for every line would cost
+// more than the line), but every line is handed to the system at once, so it is in the file
+// when the call returns. A file that took a line badly is closed, so the next line opens it
+// again; one that vanished is noticed when the next line chooses its file.
 void TzLoggerBase::DoImmediateFileUpdate(TLogFamily& family, const QString& fullName,
                                          const QString& text) {
     OpenLogFile(family, fullName);
-    const ScopeExit close([&] { CloseLogFile(family); });
+    bool written = false;
+    const ScopeExit closeUnlessWritten([&] {
+        if (!written)
+            CloseLogFile(family, TLogClose::AfterFailure);
+    });
     WriteAFileKindLine(family, text);
+    written = family.Rec.FFileOpened && family.File.Flush();
+    if (written)
+        NoteWrittenOut(fullName);
+    else
+        NoteWriteFailed(fullName);
 }
 
 void TzLoggerBase::DoBatchDelayedFileUpdate(TLogFamily& family, const QString& fullName,
@@ -440,7 +479,9 @@ void TzLoggerBase::DoBatchDelayedFileUpdate(TLogFamily& family, const QString& f
 void TzLoggerBase::OpenLogFile(TLogFamily& family, const QString& fullName) {
     TFileSetRec& rec = family.Rec;
     if (rec.FFileOpened) {
-        if (family.File.FileName() == fullName)
+        // A file that was replaced under the same name (or vanished) is left for the one
+        // the name now gives.
+        if (family.File.FileName() == fullName && family.File.IsStillAtItsName())
             return;
         CloseLogFile(family); // a batch of a file the family has left behind
     }
@@ -455,14 +496,15 @@ void TzLoggerBase::OpenLogFile(TLogFamily& family, const QString& fullName) {
     rec.FFileOpened = true;
 }
 
-void TzLoggerBase::CloseLogFile(TLogFamily& family) {
+void TzLoggerBase::CloseLogFile(TLogFamily& family, TLogClose how) {
     TFileSetRec& rec = family.Rec;
     if (!rec.FFileOpened)
         return;
-    if (CloseFileTries(family.File, FileAttempts()))
-        NoteWrittenOut(family.File.FileName());
-    else
+    // A file closed because a line failed has written nothing out, whatever the close says.
+    if (!CloseFileTries(family.File, FileAttempts()))
         NoteWriteFailed(family.File.FileName());
+    else if (how == TLogClose::Normal)
+        NoteWrittenOut(family.File.FileName());
     rec.FPendingCnt = 0;
     rec.FPendingSize = 0;
     rec.FFileSize = 0;
@@ -521,7 +563,17 @@ QString TzLoggerBase::DefaultProgramFolder() {
                                         : QDir::currentPath();
 }
 
+// Posted messages (the window's own, and the family's once the bus has queued them) run at
+// every call. The look at the system's sources (sockets, timers: a system call) is taken at
+// most once a millisecond: looking more often finds nothing new and would cost a line more
+// than writing it.
 void TzLoggerBase::ProcessMessages() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (!QCoreApplication::instance())
+        return;
+    if (FSourcesLooked.isValid() && FSourcesLooked.elapsed() < SourcesLookIntervalMs) {
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
+    QCoreApplication::processEvents();
+    FSourcesLooked.start();
 }

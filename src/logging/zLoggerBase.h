@@ -3,6 +3,8 @@
 
 #include "util/filrtns.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -178,6 +180,7 @@ protected:
         return LineIndentedMsg(StampLinesWithDataAndTimeMsg(labelled()));
     }
     QString StampLinesWithDataAndTimeMsg(const QString& text) const;
+    const QString& Stamp(const QDateTime& moment, bool withDate) const;
     QString LineIndentedMsg(const QString& text) const;
     QString GetLevelSpaces() const;
     QString GetLineIndentSpaces() const;
@@ -190,7 +193,8 @@ protected:
     QString ChooseCurrFileName(TLogFamily& family);
     // The title when this run has not yet written one into the file, then the line.
     void WriteLogLine(TLogFamily& family, const QString& fullName, const QString& text);
-    void CloseLogFile(TLogFamily& family);
+    enum class TLogClose { Normal, AfterFailure };
+    void CloseLogFile(TLogFamily& family, TLogClose how = TLogClose::Normal);
 
     // Attempts per file operation: one while the log cannot be written, so that the work
     // goes on at its normal speed.
@@ -200,7 +204,7 @@ protected:
     void NoteWriteFailed(const QString& fullName);
     void NoteWrittenOut(const QString& fullName);
 
-    static void ProcessMessages();
+    void ProcessMessages();
     // The program's folder when none is named: the executable's.
     static QString DefaultProgramFolder();
 
@@ -232,9 +236,10 @@ private:
     QString GetUncontrolledFileName(TLogFamily& family);
     bool NewestFileVanished(const TLogFamily& family) const;
     bool NewestFileLacksMarker(const TLogFamily& family) const;
-    QString KeepWithinLimits(TLogFamily& family);
+    QString KeepWithinLimits(TLogFamily& family, const QString& known, qint64 knownSize);
     bool MaxFilesToKeepExceeded(const TLogFamily& family) const;
-    bool MaxAllowableFileSizeExceeded(TLogFamily& family, const QString& name);
+    bool MaxAllowableFileSizeExceeded(TLogFamily& family, const QString& name,
+                                      qint64 knownSize = -1);
     void GetAllFileNames(TLogFamily& family);
     QStringList ListFolder(const QString& pattern) const;
     void AddFileName(TLogFamily& family, const QString& name);
@@ -254,7 +259,12 @@ private:
     void DoBatchDelayedFileUpdate(TLogFamily& family, const QString& fullName, const QString& text);
     void OpenLogFile(TLogFamily& family, const QString& fullName);
     void WriteAFileKindLine(TLogFamily& family, const QString& text);
-    static void UpdateALogView(ILogView* view, const QString& text);
+    void UpdateALogView(ILogView* view, const QString& text);
 
     const char* FClassName;
+    // The last stamp made and the second it stands for.
+    mutable QString FStampText;
+    mutable qint64 FStampSecond = 0;
+    mutable bool FStampWithDate = true;
+    QElapsedTimer FSourcesLooked; // when queued messages last ran with a look at the sources
 };

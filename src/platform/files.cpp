@@ -4,7 +4,10 @@
 #include "ascii.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -30,6 +33,14 @@ QString ResolveFamilyFile(const QString& path) {
     const QString resolved = ResolveFamilyFile(folder, path.mid(slash + 1));
     // Keep the caller's spelling of the folder part.
     return path.left(slash + 1) + resolved.mid(resolved.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool IsOpenFileAt(int fd, const QString& path) {
+    struct stat open {};
+    struct stat named {};
+    return fd >= 0 && ::fstat(fd, &open) == 0 &&
+           ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 } // namespace platform

@@ -13,4 +13,8 @@ QString ResolveFamilyFile(const QString& path);
 // Same, for a name inside a folder.
 QString ResolveFamilyFile(const QString& folder, const QString& name);
 
+// Whether the open file (its descriptor) is still the file that the path names: false when
+// the file was deleted, moved, or replaced by another at that path.
+bool IsOpenFileAt(int fd, const QString& path);
+
 } // namespace platform

@@ -108,4 +108,8 @@ IMemoryStatus& MemoryStatus() {
 ScopedMemoryStatus::ScopedMemoryStatus(IMemoryStatus& status)
     : ScopedOverride(GCurrentMemoryStatus, status) {}
 
+void ReleaseFreeHeapMemory() {
+    malloc_trim(0);
+}
+
 } // namespace platform

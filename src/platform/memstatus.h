@@ -71,4 +71,8 @@ public:
     explicit ScopedMemoryStatus(IMemoryStatus& status);
 };
 
+// Gives the heap's free memory at its top and in its free pages back to the system, so that
+// a long-running program's resident size follows what it uses rather than what it once used.
+void ReleaseFreeHeapMemory();
+
 } // namespace platform

@@ -3,9 +3,11 @@
 
 #include "callins/callins.h"
 #include "config/JexGLB.h"
+#include "config/measurerun.h"
 #include "data/JexDb_.h"
 #include "jexrtns.h"
 #include "platform/clock.h"
+#include "platform/memstatus.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -34,6 +36,8 @@ void TJEXCallHandlerMainForm::PerformActivities(const platform::TMsg& msg) {
         return;
     FLoopRunning = true;
     FRaisedPassesInARow = 0;
+    if (const QString note = MeasurementIdleNote(); !note.isEmpty())
+        LogMsg(note);
     try {
         while (PerformActivitiesOnePass()) {
         }
@@ -57,7 +61,7 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
         // first, so a stage that fails every time cannot turn the loop into a busy loop
         // against the web service and the log.
         if (FRaisedPassesInARow >= 2) {
-            IdleForSecs(GlbMirnWebHandlerIdlTime * 60);
+            IdleForSecs(IdleSecondsBetweenPasses());
             if (stopped())
                 return false;
         }
@@ -82,7 +86,7 @@ bool TJEXCallHandlerMainForm::PerformActivitiesOnePass() {
         CheckandDoMemoryActions();
         if (stopped())
             return false;
-        IdleForSecs(GlbMirnWebHandlerIdlTime * 60);
+        IdleForSecs(IdleSecondsBetweenPasses());
         FRaisedPassesInARow = 0;
         if (stopped())
             return false;
@@ -153,6 +157,8 @@ void TJEXCallHandlerMainForm::ShowIdleText(quint32 elapsedSecs, int totalSecs) {
 
 void TJEXCallHandlerMainForm::IdleForSecs(int seconds) {
     FlushDisplay(); // the pass has ended: its last texts are shown now
+    // What the pass freed goes back to the system, so the resident size stays flat.
+    platform::ReleaseFreeHeapMemory();
     if (seconds < 1)
         return;
     ShowIdleText(0, seconds);

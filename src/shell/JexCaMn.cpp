@@ -7,6 +7,8 @@
 #include "displaythrottle.h"
 #include "logview.h"
 #include "modal.h"
+#include "qtmessages.h"
+#include "quietlabel.h"
 #include "zInterWidgets.h"
 
 #include "config/JexGLB.h"
@@ -180,14 +182,15 @@ QWidget* TJEXCallHandlerMainForm::BuildProgressPage() {
     InStatusMsgLb = AddRow(syncGrid, 1, QStringLiteral("Status:"));
     InStatusMsgLb->setWordWrap(true);
     InStatusMsgLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Texts that change with every record must not change the window's layout.
-    for (QLabel* changing : {CallerNameLb, InStatusMsgLb})
-        changing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Texts that change with every record, and the count-down of every idle second, must not
+    // change the window's layout.
+    HoldLabelQuietly(CallerNameLb, 1);
+    HoldLabelQuietly(InStatusMsgLb, 3);
     FPassView->AddProgressLine(syncGrid, 2);
     syncGrid->setRowStretch(2, 1);
     WaitToEndMsgPanel = NewPanel(sync);
     WaitToEndMsgPanel->setObjectName(QStringLiteral("WaitToEndMsgPanel"));
-    syncGrid->addWidget(WaitToEndMsgPanel, 3, 0, 1, 2);
+    syncGrid->addWidget(HoldLabelQuietly(WaitToEndMsgPanel, 1), 3, 0, 1, 2);
     layout->addWidget(sync, 1);
 
     FailMsgPanel = NewPanel(page);
@@ -294,6 +297,9 @@ void TJEXCallHandlerMainForm::CreateLoggers() {
     FMemInfoLogger = std::make_unique<TzSingleFileLogger>(GlbExePath);
     FMemInfo = std::make_unique<TMemoryInfo>();
     GuardedLog([this] { SetUpLogger(); });
+    FQtMessages = std::make_unique<TQtMessageLog>([this](const QString& line) {
+        GuardedLog([&] { FLogger->LogErrorPLainMsg(line, ilRoot, true); });
+    });
     if (CanLogMemInfo())
         GuardedLog([this] { SetUpMemInfoLogger(); });
 }
@@ -748,6 +754,7 @@ void TJEXCallHandlerMainForm::FormDestroy() {
     // is going.
     FDestroying = true;
     FAppMessageHook.reset();
+    FQtMessages.reset();
     LogMemInfoCaptureStr();
     if (FLogger) {
         GuardedLog([this] { FLogger->LogMsgAllErrWrnCounts(); });

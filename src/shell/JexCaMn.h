@@ -26,6 +26,7 @@ class ILogView;
 class ILogLabel;
 class PlainTextLogView;
 class TDisplayThrottle;
+class TQtMessageLog;
 
 // The handler's main window: its controls, state flags and counters, the commands, the
 // registered messages of the family, the activity loop and the closing of the program.
@@ -239,6 +240,7 @@ private:
     std::unique_ptr<ILogLabel> FNrmFileNameLabel;
     std::unique_ptr<ILogLabel> FErrFileNameLabel;
     std::unique_ptr<TzLogger> FLogger;
+    std::unique_ptr<TQtMessageLog> FQtMessages; // Qt's messages into the error log
     std::unique_ptr<TzSingleFileLogger> FMemInfoLogger;
     std::unique_ptr<TMemoryInfo> FMemInfo;
     // Set when destruction begins: the window's own messages are no longer acted on, although

@@ -1,6 +1,8 @@
 // Folder checks, folder creation and the loggers' text-file handle.
 #include "filrtns.h"
 
+#include "platform/files.h"
+
 #include "othrtns.h"
 #include "strrtns.h"
 
@@ -97,6 +99,14 @@ void TTextFile::Close() {
         return;
     }
     FIOResult = FlushAndClose() ? ioSuccess : ioDiskWriteError;
+}
+
+bool TTextFile::IsStillAtItsName() const {
+    return FFile.isOpen() && platform::IsOpenFileAt(FFile.handle(), FFile.fileName());
+}
+
+bool TTextFile::Flush() {
+    return FFile.isOpen() && FFile.flush();
 }
 
 int TTextFile::IOResult() {

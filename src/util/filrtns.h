@@ -64,7 +64,11 @@ public:
     void Close() override;
     int IOResult() override;
 
+    // Hands what is buffered to the system now; false when that fails or nothing is open.
+    bool Flush();
     bool IsOpen() const { return FFile.isOpen(); }
+    // The open file is still the one its name names (not deleted, moved or replaced).
+    bool IsStillAtItsName() const;
     QString FileName() const { return FFile.fileName(); }
 
 private:

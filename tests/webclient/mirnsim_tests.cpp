@@ -236,3 +236,38 @@ TEST_F(MirnWebTest, AFaultAffectsAsManyRequestsAsItIsToldTo) {
     EXPECT_TRUE(GetLandLineCall(GLbUrlWeb, "100", "", "0", text)) << text.toStdString();
     EXPECT_TRUE(GetGpsPatrol(GLbUrlWeb, "100", "", "0", text)) << text.toStdString();
 }
+
+// With a trickle of 2 the list shows two more items each time an answer has reached the last
+// one shown, as a client that keeps up finds new items in every pass.
+TEST(MirnSimTrickle, ShowsMoreItemsWhenAnAnswerReachesTheLastOneShown) {
+    mirnsim::SimData data;
+    data.account.tenancyName = data.account.userName = QStringLiteral("demo");
+    data.account.ticket = QStringLiteral("t");
+    for (int id = 1; id <= 5; ++id)
+        data.landLineCalls.append(QJsonObject{{"id", id}});
+    mirnsim::SimService service(data);
+    service.SetTrickle(2);
+    const auto post = [&](const char* path, const QJsonObject& body) {
+        mirnsim::SimRequest request;
+        request.method = "POST";
+        request.path = QString::fromLatin1(path);
+        request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("bearer t")));
+        request.body = QJsonDocument(body).toJson();
+        return QJsonDocument::fromJson(service.Handle(request).body).object();
+    };
+    post(mirnsim::LoginPath,
+         {{"tenancyName", "demo"}, {"usernameOrEmailAddress", "demo"}, {"password", ""}});
+    const auto page = [&](const char* last, int max) {
+        const QJsonObject result =
+            post(mirnsim::LandLinePath,
+                 {{"lastDwlId", last}, {"maxResultCount", max}, {"skipCount", 0}})
+                .value("result")
+                .toObject();
+        return IdsOf(result.value("items").toArray());
+    };
+    EXPECT_EQ(page("", 1), QStringList{"1"});          // not yet at the end: no more
+    EXPECT_EQ(page("1", 10), QStringList{"2"});        // reaches 2: two more shown
+    EXPECT_EQ(page("2", 10), (QStringList{"3", "4"})); // reaches 4: the last one comes
+    EXPECT_EQ(page("4", 10), QStringList{"5"});        // all shown
+    EXPECT_EQ(page("5", 10), QStringList{});
+}

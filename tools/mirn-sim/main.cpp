@@ -43,6 +43,10 @@ void DefineOptions(QCommandLineParser& parser) {
          QStringLiteral("FILE")},
         {QStringLiteral("key"), QStringLiteral("The PEM private key of --cert."),
          QStringLiteral("FILE")},
+        {QStringLiteral("trickle"),
+         QStringLiteral("Show N items of each list at first and N more whenever an answer "
+                        "reaches the last one shown (0: all at once)."),
+         QStringLiteral("N"), QStringLiteral("0")},
     });
 }
 
@@ -86,7 +90,12 @@ int main(int argc, char** argv) {
     QString error;
     if (!mirnsim::LoadSimData(parser.value(QStringLiteral("data")), data, error))
         return Fail(ExitFailed, error);
+    bool trickleOk = false;
+    const int trickle = parser.value(QStringLiteral("trickle")).toInt(&trickleOk);
+    if (!trickleOk || trickle < 0)
+        return cmd.UsageError(QStringLiteral("--trickle takes a whole number of 0 or more"));
     mirnsim::SimService service(std::move(data));
+    service.SetTrickle(trickle);
     if (!ReadFaults(parser.values(QStringLiteral("fault")), service, error))
         return cmd.UsageError(error);
 

@@ -229,7 +229,9 @@ SimReply SimService::NormalReply(const QString& target, const SimRequest& reques
                                         QStringLiteral("Use POST for ") + request.path));
     if (target == TargetLogin)
         return HandleLogin(request);
-    return HandleList(target == TargetLandLine ? FData.landLineCalls : FData.gpsPatrols, request);
+    if (target == TargetLandLine)
+        return HandleList(FData.landLineCalls, FShownLandLine, request);
+    return HandleList(FData.gpsPatrols, FShownGpsPatrol, request);
 }
 
 std::optional<SimReply> SimService::TakeFault(const QString& target, const SimRequest& request) {
@@ -281,7 +283,8 @@ SimReply SimService::HandleLogin(const SimRequest& request) {
     return JsonReply(200, SuccessBody(QJsonObject{{QStringLiteral("ticket"), IssueTicket()}}));
 }
 
-SimReply SimService::HandleList(const QJsonArray& items, const SimRequest& request) {
+SimReply SimService::HandleList(const QJsonArray& all, qsizetype& shown,
+                                const SimRequest& request) {
     if (!Authorized(request)) {
         QJsonObject envelope =
             ErrorEnvelope(QStringLiteral("Current user did not login to the application!"),
@@ -299,7 +302,18 @@ SimReply SimService::HandleList(const QJsonArray& items, const SimRequest& reque
                                                        "whole-number maxResultCount and "
                                                        "skipCount")));
     const QString lastDwlId = TextMember(body, QStringLiteral("lastDwlId"));
-    return JsonReply(200, SuccessBody(PageAfter(items, lastDwlId, maxResultCount, skipCount)));
+    if (FTrickle <= 0)
+        return JsonReply(200, SuccessBody(PageAfter(all, lastDwlId, maxResultCount, skipCount)));
+    if (shown == 0)
+        shown = qMin<qsizetype>(FTrickle, all.size());
+    QJsonArray items;
+    for (qsizetype i = 0; i < shown; ++i)
+        items.append(all.at(i));
+    const QJsonObject page = PageAfter(items, lastDwlId, maxResultCount, skipCount);
+    if (page.value(QStringLiteral("items")).toArray().size() + skipCount >=
+        page.value(QStringLiteral("totalCount")).toInt())
+        shown = qMin<qsizetype>(shown + FTrickle, all.size());
+    return JsonReply(200, SuccessBody(page));
 }
 
 bool SimService::Authorized(const SimRequest& request) const {

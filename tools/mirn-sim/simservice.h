@@ -48,6 +48,10 @@ public:
     SimReply Handle(const SimRequest& request);
 
     void AddFault(const SimFault& fault) { FFaults.append(fault); }
+    // Each list shows only its first n items at first, and n more whenever an answer has
+    // reached the last one shown: a client that keeps up finds n new items per list each time
+    // (the memory benchmark's steady trickle). 0 shows everything at once.
+    void SetTrickle(int n) { FTrickle = n; }
     const QJsonArray& Requests() const { return FRequests; }
 
     // Requests kept for /_sim/requests; older ones are dropped.
@@ -57,7 +61,7 @@ private:
     SimReply HandleControl(const SimRequest& request);
     SimReply AddFaults(const QByteArray& body);
     SimReply HandleLogin(const SimRequest& request);
-    SimReply HandleList(const QJsonArray& items, const SimRequest& request);
+    SimReply HandleList(const QJsonArray& items, qsizetype& shown, const SimRequest& request);
     std::optional<SimReply> TakeFault(const QString& target, const SimRequest& request);
     SimReply FaultReply(const SimFault& fault, const QString& target, const SimRequest& request);
     SimReply NormalReply(const QString& target, const SimRequest& request);
@@ -69,6 +73,9 @@ private:
     QList<SimFault> FFaults;
     QJsonArray FRequests;
     QSet<QString> FIssuedTickets;
+    int FTrickle = 0;
+    qsizetype FShownLandLine = 0;
+    qsizetype FShownGpsPatrol = 0;
 };
 
 // The envelope of a failed call: {"success": false, "error": {"message", "details"}, ...}.
