@@ -1,5 +1,7 @@
 #include "passview.h"
 
+#include "quietlabel.h"
+
 #include "displaythrottle.h"
 
 #include <QEvent>
@@ -122,9 +124,11 @@ void TPassView::AddStatusBar(QStatusBar* bar) {
     ListsLb->setObjectName(QStringLiteral("ListsLb"));
     ListsLb->setTextFormat(Qt::RichText);
     for (QLabel* line : {LastPassLb, ListsLb}) {
-        // A long reason must not widen the window; the tip holds it whole.
+        // A long reason must not widen the window, and no text of the bar lays the window out
+        // again; the tip holds a reason whole.
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lines->addWidget(line);
+        HoldLabelQuietly(line, 1);
     }
     FNotices = new QWidget;
     auto* notices = new QHBoxLayout(FNotices);
@@ -135,6 +139,8 @@ void TPassView::AddStatusBar(QStatusBar* bar) {
     NoticeLb->setObjectName(QStringLiteral("NoticeLb"));
     notices->addWidget(WaitLb);
     notices->addWidget(NoticeLb, 1);
+    HoldLabelQuietly(WaitLb, 1);
+    HoldLabelQuietly(NoticeLb, 1);
     FNotices->setVisible(false);
     lines->addWidget(FNotices);
     bar->addWidget(FLastPass, 1);
