@@ -27,7 +27,7 @@ check_rows() { # program-folder with-sources
   fi
 }
 
-start_sim "$records"
+start_sim
 
 run_handler() { # n -> "seconds cpu-seconds"
   local program

@@ -12,7 +12,7 @@ seed=${SEED:-$RANDOM}
 RANDOM=$seed
 source "$(dirname "$0")/../bench/common.sh"
 
-start_sim "$records"
+start_sim
 program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/program" "$url" 2>/dev/null)
 db=$program/data/JexMstL.dat
 rows() { sqlite3 "$db" "SELECT count(*) FROM LocalJEXMaster"; }
