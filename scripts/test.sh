@@ -24,19 +24,24 @@ mkdir -m 0700 "$smoke/bus"
 VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" register VYX_TAVL_Launch_Pgm_Restore >/dev/null
 VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" list >/dev/null
 
-# The handler itself, offscreen: one pass of its loop, then the family's end message.
+# The handler of the programs' folder, offscreen: one pass of its loop (at most SECONDS), then
+# the family's end message.
+one_pass() { # programs-folder program-folder log seconds
+  VYX_BUS_DIR="$smoke/bus" "$1/tavl-mirn-handler" --program-dir "$2" -platform offscreen \
+    >"$3" 2>&1 &
+  local handler=$!
+  for _ in $(seq $(($4 * 10))); do
+    grep -q "Process ended... waiting for the next Process" "$3" && break
+    sleep 0.1
+  done
+  VYX_BUS_DIR="$smoke/bus" "$1/tavl-msg" post --class TJEXCallHandlerMainForm \
+    --caption "TAVL - MIRN WEB Handler" VYX_TAVL_End_CallHandler_Now >/dev/null
+  wait "$handler"
+}
+
 TAVL_BIN="$build_dir/bin" scripts/make-program-folder.sh "$smoke/program" >/dev/null
 export VYX_REGISTRY_FILE="$smoke/registry.ini"
-VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-mirn-handler" --program-dir "$smoke/program" \
-  -platform offscreen >"$smoke/handler.log" 2>&1 &
-handler=$!
-for _ in $(seq 200); do
-  grep -q "Process ended... waiting for the next Process" "$smoke/handler.log" && break
-  sleep 0.1
-done
-VYX_BUS_DIR="$smoke/bus" "$build_dir/bin/tavl-msg" post --class TJEXCallHandlerMainForm \
-  --caption "TAVL - MIRN WEB Handler" VYX_TAVL_End_CallHandler_Now >/dev/null
-wait "$handler"
+one_pass "$build_dir/bin" "$smoke/program" "$smoke/handler.log" 20
 grep -q "MIRN WEB Handler Ended as Expected" "$smoke/handler.log" ||
   { cat "$smoke/handler.log"; echo "smoke run failed"; exit 1; }
 echo "smoke run passed"
@@ -55,16 +60,7 @@ for _ in $(seq 100); do grep -q "listening on" "$smoke/mirn-sim.log" && break; s
 url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$smoke/mirn-sim.log" | head -n 1)
 echo s3cret | "$prefix/bin/tavl-make-program-folder" --url "$url" --tenancy demo --user demo \
   --password-stdin "$smoke/installed" >/dev/null
-VYX_BUS_DIR="$smoke/bus" "$prefix/bin/tavl-mirn-handler" --program-dir "$smoke/installed" \
-  -platform offscreen >"$smoke/installed.log" 2>&1 &
-handler=$!
-for _ in $(seq 300); do
-  grep -q "Process ended... waiting for the next Process" "$smoke/installed.log" && break
-  sleep 0.1
-done
-VYX_BUS_DIR="$smoke/bus" "$prefix/bin/tavl-msg" post --class TJEXCallHandlerMainForm \
-  --caption "TAVL - MIRN WEB Handler" VYX_TAVL_End_CallHandler_Now >/dev/null
-wait "$handler"
+one_pass "$prefix/bin" "$smoke/installed" "$smoke/installed.log" 30
 grep -q "Process ended... waiting for the next Process" "$smoke/installed.log" &&
   # Logged in with the stored password and downloaded (unless the machine has no default
   # route, when the handler rightly downloads nothing).

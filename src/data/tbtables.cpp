@@ -436,27 +436,22 @@ void TtbTable::Cancel() {
 }
 
 void TtbTable::Post() {
-    if (FState != TtbDataSetState::dsInsert)
-        return;
-    try {
-        if (BeforePost)
-            BeforePost(*this);
-        WriteRow(nullptr);
-    } catch (...) {
-        DropPendingRow();
-        throw;
-    }
+    PostRow(nullptr);
 }
 
 void TtbTable::PostFromSource(const TtbRowSource& source) {
+    PostRow(&source);
+}
+
+void TtbTable::PostRow(const TtbRowSource* source) {
     if (FState != TtbDataSetState::dsInsert)
         return;
     try {
-        if (SourceTableName(*FDef).isEmpty())
+        if (source && SourceTableName(*FDef).isEmpty())
             Fail(QStringLiteral("the table keeps no sources of its rows"));
         if (BeforePost)
             BeforePost(*this);
-        WriteRow(&source);
+        WriteRow(source);
     } catch (...) {
         DropPendingRow();
         throw;

@@ -194,6 +194,7 @@ private:
     void BeginFieldWrite(const TtbField& field);
     void DropPendingRow();
     void AddSourceTableWhenMissing();
+    void PostRow(const TtbRowSource* source);
     void WriteRow(const TtbRowSource* source);
     void WriteSource(qint64 rowId, const TtbRowSource& source);
     void CloseQuietly() noexcept;

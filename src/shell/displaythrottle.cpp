@@ -14,9 +14,7 @@ TDisplayThrottle::TDisplayThrottle(QWidget* window, int intervalMs)
 }
 
 void TDisplayThrottle::SetText(QLabel* label, const QString& text) {
-    if (!FLabels.contains(label))
-        FLabels.insert(label, QPointer<QLabel>(label));
-    FTexts.insert(label, text);
+    FTexts.insert(label, {label, text});
     Schedule();
 }
 
@@ -31,10 +29,10 @@ void TDisplayThrottle::Schedule() {
 
 void TDisplayThrottle::Flush() {
     FTimer.stop();
-    const QHash<QLabel*, QString> texts = std::exchange(FTexts, {});
-    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-        if (QLabel* label = FLabels.value(it.key()); label && label->text() != it.value())
-            label->setText(it.value());
+    const QHash<QLabel*, TWaitingText> texts = std::exchange(FTexts, {});
+    for (const TWaitingText& waiting : texts) {
+        if (waiting.Label && waiting.Label->text() != waiting.Text)
+            waiting.Label->setText(waiting.Text);
     }
     for (const auto& flush : FFlushes)
         flush();

@@ -41,7 +41,10 @@ private:
 
     QPointer<QWidget> FWindow;
     QTimer FTimer;
-    QHash<QLabel*, QString> FTexts;
-    QHash<QLabel*, QPointer<QLabel>> FLabels;
+    struct TWaitingText {
+        QPointer<QLabel> Label; // a label gone meanwhile gets nothing
+        QString Text;
+    };
+    QHash<QLabel*, TWaitingText> FTexts;
     std::vector<std::function<void()>> FFlushes;
 };
