@@ -24,6 +24,19 @@ QString SystemReason(const QString& what, int error) {
         .arg(error);
 }
 
+// The options that the ext4 driver lists for a device, defaults included: the mount table
+// leaves out the default data mode, and only this list tells a journal ("data=ordered",
+// "data=journal") from none at all.
+QStringList Ext4DriverOptions(const QString& device) {
+    const QString name =
+        QFileInfo(QFileInfo(QStringLiteral("/sys/dev/block/") + device).symLinkTarget())
+            .fileName();
+    QFile list(QStringLiteral("/proc/fs/ext4/%1/options").arg(name));
+    if (name.isEmpty() || !list.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // The file system type and its options of the mount that holds the device.
 bool FindMount(dev_t device, QString& type, QStringList& options) {
     QFile mountinfo(QStringLiteral("/proc/self/mountinfo"));
@@ -40,6 +53,8 @@ bool FindMount(dev_t device, QString& type, QStringList& options) {
         type = fields.at(dash + 1);
         options =
             fields.at(5).split(QLatin1Char(',')) + fields.at(dash + 3).split(QLatin1Char(','));
+        if (type == QLatin1String("ext4") || type == QLatin1String("ext3"))
+            options += Ext4DriverOptions(wanted);
         return true;
     }
     return false;
@@ -84,7 +99,10 @@ bool TypeKeepsWholeFiles(const QString& type, const QStringList& options) {
         return true;
     if (type != QLatin1String("ext4") && type != QLatin1String("ext3"))
         return false;
-    return !options.contains(QStringLiteral("data=writeback")) &&
+    // Without a journal nothing orders the data before the rename.
+    if (options.contains(QStringLiteral("data=journal")))
+        return true;
+    return options.contains(QStringLiteral("data=ordered")) &&
            !options.contains(QStringLiteral("noauto_da_alloc"));
 }
 

@@ -24,12 +24,13 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, TReplaceDurabilit
                  QString& error);
 
 // Whether a file that replaces another by rename in this folder is whole after a power cut
-// without a sync of its own: ext3/ext4 in ordered or journal data mode (ext4 with its
-// allocation on replace), btrfs (which writes a replacing file's data before the rename), and
-// memory file systems.
+// without a sync of its own: ext3/ext4 with a journal in ordered or journal data mode (ext4
+// with its allocation on replace), btrfs (which writes a replacing file's data before the
+// rename), and memory file systems. An ext4 without a journal needs the sync.
 bool RenameKeepsWholeFiles(const QString& folder);
 
-// The rule behind it, for a file system type and its mount options.
+// The rule behind it, for a file system type and its mount options (for ext3/ext4 with the
+// driver's own list, which names the data mode only where there is a journal).
 bool TypeKeepsWholeFiles(const QString& type, const QStringList& options);
 
 } // namespace platform

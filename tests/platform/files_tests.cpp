@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 TEST(FamilyFile, ResolvesToTheExistingSpellingIgnoringAsciiCase) {
     TempFolder temp;
@@ -79,11 +81,11 @@ TEST(ReplaceFile, OnlyFileSystemsThatOrderDataBeforeTheRenameSkipTheSync) {
         const char* Options;
         bool Whole;
     } cases[] = {
-        {"ext4", "rw,relatime,discard", true},
-        {"ext4", "rw,data=ordered", true},
-        {"ext4", "rw,data=writeback", false},
-        {"ext4", "rw,noauto_da_alloc", false},
-        {"ext3", "rw,data=journal", true},
+        {"ext4", "rw,relatime,data=ordered,auto_da_alloc", true},
+        {"ext4", "rw,data=ordered,noauto_da_alloc", false},
+        {"ext4", "rw,data=writeback,auto_da_alloc", false},
+        {"ext4", "rw,relatime,discard,auto_da_alloc", false}, // no journal: no data mode
+        {"ext3", "rw,data=journal,noauto_da_alloc", true},
         {"btrfs", "rw,space_cache=v2", true},
         {"tmpfs", "rw,size=64k", true},
         {"xfs", "rw,attr2,inode64", false},
@@ -101,4 +103,18 @@ TEST(ReplaceFile, OnlyFileSystemsThatOrderDataBeforeTheRenameSkipTheSync) {
         EXPECT_TRUE(platform::RenameKeepsWholeFiles(QStringLiteral("/dev/shm")));
     }
     EXPECT_FALSE(platform::RenameKeepsWholeFiles(QStringLiteral("/proc/self")));
+    // An ext4 folder counts as keeping files whole exactly when its device has a journal.
+    struct stat st {};
+    if (::stat(QDir::tempPath().toLocal8Bit().constData(), &st) == 0) {
+        const QString device = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2")
+                                             .arg(major(st.st_dev))
+                                             .arg(minor(st.st_dev)))
+                                   .symLinkTarget();
+        const QString name = QFileInfo(device).fileName();
+        if (!name.isEmpty() && QFileInfo::exists(QStringLiteral("/proc/fs/ext4/") + name)) {
+            EXPECT_EQ(platform::RenameKeepsWholeFiles(QDir::tempPath()),
+                      QFileInfo::exists(QStringLiteral("/proc/fs/jbd2/%1-8").arg(name)))
+                << name.toStdString();
+        }
+    }
 }
