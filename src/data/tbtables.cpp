@@ -172,15 +172,21 @@ void TtbTable::SetReadOnly(bool readOnly) {
 void TtbTable::BuildFields() {
     FFields.clear();
     FDef = FindTableDef(FTableName);
-    FSelectColumns.clear();
+    FSelectFrom.clear();
+    FDataNames.clear();
+    FOrderBy.clear();
     if (!FDef)
         return;
-    for (const TtbFieldDef& def : FDef->Fields)
-        FFields.push_back(std::make_unique<TtbField>(*this, def));
+    // Built once: every row read and write of a drain would otherwise quote them again.
     QStringList columns{QStringLiteral("rowid")};
-    for (const TtbFieldDef& field : FDef->DataFields())
-        columns.append(QuoteIdent(field.Name));
-    FSelectColumns = columns.join(u", ");
+    for (const TtbFieldDef& def : FDef->Fields) {
+        FFields.push_back(std::make_unique<TtbField>(*this, def));
+        FDataNames.append(def.Kind == TtbFieldKind::Data ? QuoteIdent(def.Name) : QString());
+        if (def.Kind == TtbFieldKind::Data)
+            columns.append(FDataNames.last());
+    }
+    FSelectFrom = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(columns.join(u", "), QuoteIdent(FDef->TableName));
 }
 
 TtbField* TtbTable::FindField(const QString& name) {
@@ -316,24 +322,23 @@ void TtbTable::CloseQuietly() noexcept {
 
 // ---- Table: reading -------------------------------------------------------------------------
 
-QString TtbTable::SelectColumns() const {
-    return FSelectColumns;
-}
-
 QString TtbTable::IndexOrderBy() const {
+    if (!FOrderBy.isEmpty() && FOrderByIndex == FIndex)
+        return FOrderBy;
     QStringList order;
     for (const QString& segment : IndexSegments(FIndex))
         order.append(QuoteIdent(segment));
     order.append(QStringLiteral("rowid"));
-    return QStringLiteral(" ORDER BY ") + order.join(u", ");
+    FOrderByIndex = FIndex;
+    FOrderBy = QStringLiteral(" ORDER BY ") + order.join(u", ");
+    return FOrderBy;
 }
 
 // Makes the first row (in index order) that matches the condition the current row; false,
 // leaving the current row, when none does.
 bool TtbTable::LoadRow(const QString& where, const QList<QVariant>& keys) {
-    tbsql::Statement select(*FConnection, QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
-                                              .arg(SelectColumns(), QuoteIdent(FDef->TableName),
-                                                   where, IndexOrderBy()));
+    tbsql::Statement select(*FConnection,
+                            FSelectFrom + where + IndexOrderBy() + QStringLiteral(" LIMIT 1"));
     for (int i = 0; i < keys.size(); ++i)
         select.Bind(i + 1, keys.at(i));
     if (!select.Step())
@@ -494,10 +499,11 @@ void TtbTable::WriteSource(qint64 rowId, const TtbRowSource& source) {
 void TtbTable::WriteRow(const TtbRowSource* source) {
     QStringList names;
     QList<QVariant> values;
-    for (const auto& field : FFields) {
-        if (field->FieldKind() == TtbFieldKind::Data && !field->IsNull()) {
-            names.append(QuoteIdent(field->FieldName()));
-            values.append(field->FValue);
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        const TtbField& field = *FFields[i];
+        if (field.FieldKind() == TtbFieldKind::Data && !field.IsNull()) {
+            names.append(FDataNames.at(qsizetype(i)));
+            values.append(field.FValue);
         }
     }
     const QString table = QuoteIdent(FDef->TableName);

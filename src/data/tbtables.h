@@ -188,7 +188,6 @@ private:
     void OpenFile(const QString& folder);
     void CheckColumns();
     QString IndexOrderBy() const;
-    QString SelectColumns() const;
     bool LoadRow(const QString& where, const QList<QVariant>& keys);
     void ClearValues();
     void BeginFieldWrite(const TtbField& field);
@@ -205,7 +204,10 @@ private:
     bool FReadOnly = false;
     const TtbTableDef* FDef = nullptr;
     QString FIndex;         // the resolved index name while open
-    QString FSelectColumns; // rowid and the data fields, as the row reads select them
+    QString FSelectFrom;    // "SELECT rowid, <data fields> FROM <table>", as row reads begin
+    QStringList FDataNames; // each field's quoted column name, empty for fields not stored
+    mutable QString FOrderByIndex; // the index that FOrderBy was made for
+    mutable QString FOrderBy;
     std::vector<std::unique_ptr<TtbField>> FFields;
     std::unique_ptr<tbsql::Connection> FConnection;
     TtbDatabase* FDatabase = nullptr; // the database the open table came through

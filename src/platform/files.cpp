@@ -26,6 +26,10 @@ QString ResolveFamilyFile(const QString& folder, const QString& name) {
 }
 
 QString ResolveFamilyFile(const QString& path) {
+    // The name as given is the common case, met for every record's positions: one stat.
+    struct stat st {};
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return path;
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return ResolveFamilyFile(QString(), path);
