@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -468,10 +469,12 @@ QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStri
     QList<TtbStoredSource> found;
     if (SourceTableName(*FDef).isEmpty() || ids.isEmpty())
         return found;
+    // Searched on the covering index alone; the few rows found are put in order here rather
+    // than by a sort in the engine for every record.
     tbsql::Statement select(
         *FConnection,
         QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 WHERE "
-                       "\"SourceList\" = ? AND \"SourceId\" IN (%2) ORDER BY \"JexId\"")
+                       "\"SourceList\" = ? AND \"SourceId\" IN (%2)")
             .arg(QuoteIdent(SourceTableName(*FDef)),
                  QStringList(ids.size(), QStringLiteral("?")).join(u", ")));
     select.Bind(1, list);
@@ -480,6 +483,8 @@ QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStri
     while (select.Step())
         found.append({select.Column(0).toLongLong(), select.Column(1).toString(),
                       select.Column(2).toLongLong() != 0});
+    std::sort(found.begin(), found.end(),
+              [](const TtbStoredSource& a, const TtbStoredSource& b) { return a.RowId < b.RowId; });
     return found;
 }
 
