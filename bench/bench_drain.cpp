@@ -10,10 +10,14 @@
 //                                               in a rollback-journal commit, both positions
 //                                               replaced with a sync each
 //
+//   tavl_bench_drain file-system FOLDER         whether position files in FOLDER are
+//                                               replaced without a sync of their own
+//
 // Prints "drained N records in S s (durable work D s, cpu C s)" on standard output.
 #include "callins/callins.h"
 #include "config/JexGLB.h"
 #include "data/sqlitefile.h"
+#include "platform/replacefile.h"
 #include "platform/toolcli.h"
 #include "time/tdatetime.h"
 #include "util/inifiles.h"
@@ -281,15 +285,23 @@ int main(int argc, char** argv) {
                        "  make-data RECORDS FILE   write a mirn-sim data file of RECORDS events\n"
                        "  bare URL PROGRAM_DIR     drain the lists with the handler's durable "
                        "work alone\n"
-                       "  old URL PROGRAM_DIR      the same with the previous release's recipe"),
+                       "  old URL PROGRAM_DIR      the same with the previous release's recipe\n"
+                       "  file-system FOLDER       whether position files there need a sync"),
         QStringLiteral("  0  done\n  1  the drain or the data file failed\n"
                        "  2  the command line is wrong\n"));
     cmd.Parser().addPositionalArgument(QStringLiteral("command"),
-                                       QStringLiteral("make-data, bare or old."),
+                                       QStringLiteral("make-data, bare, old or file-system."),
                                        QStringLiteral("COMMAND ARGUMENTS"));
     if (const std::optional<int> status = cmd.Parse(QCoreApplication::arguments()))
         return *status;
     const QStringList args = cmd.Parser().positionalArguments();
+    if (args.size() == 2 && args[0] == QLatin1String("file-system")) {
+        std::printf("position files in %s: %s\n", qPrintable(args[1]),
+                    platform::RenameKeepsWholeFiles(args[1])
+                        ? "kept whole by the file system, replaced without a sync"
+                        : "synced before they replace the old ones");
+        return 0;
+    }
     if (args.size() == 3 && args[0] == QLatin1String("make-data"))
         return MakeData(args[1].toInt(), args[2]);
     if (args.size() == 3 && (args[0] == QLatin1String("bare") || args[0] == QLatin1String("old")))

@@ -6,7 +6,9 @@
 # file synced), all side by side in the same run against one mirn-sim on loopback.
 #   BUILD_DIR=build bench/drain.sh [RUNS]        (RECORDS=10000 by default, half per list)
 # Prints records/s of each run, the medians and the ratios, the main one as
-# "ratio handler/bare: 0.NN". Fails when a run does not store every record exactly once.
+# "ratio handler/bare: 0.NN", and (with strace installed) the disk syncs per record. Fails
+# when a run does not store every record exactly once. The work folder is made by mktemp:
+# TMPDIR chooses the disk that is measured.
 set -euo pipefail
 runs=${1:-3}
 records=${RECORDS:-10000}
@@ -62,11 +64,16 @@ rate() { calc "$records / $1"; }
 
 echo "drain of $records records ($((records / 2)) per list) from mirn-sim at $url, $runs runs"
 for f in handler.rates bare.rates old.rates ratio.main ratio.durable ratio.cpu; do : >"$work/$f"; done
+# Whether this disk keeps a replaced position file whole without a sync decides the syncs a
+# record costs (one, or three on e.g. an ext4 without a journal): said before the figures.
+"${bin%/bin}/bench/tavl_bench_drain" file-system "$work"
 for n in $(seq "$runs"); do
-  # The three share the disk's moods: they run back to back in every round.
-  read -r hs hcpu < <(run_handler "$n")
+  # The three share the disk's moods: they run back to back in every round, the handler
+  # first in odd rounds and last in even ones, so a drift of the disk favours none.
+  if [ $((n % 2)) -eq 1 ]; then read -r hs hcpu < <(run_handler "$n"); fi
   read -r bs bdurable bcpu < <(run_loop bare "$n")
   read -r os odurable ocpu < <(run_loop old "$n")
+  if [ $((n % 2)) -eq 0 ]; then read -r hs hcpu < <(run_handler "$n"); fi
   h=$(rate "$hs"); b=$(rate "$bs"); o=$(rate "$os")
   echo "$h" >>"$work/handler.rates"; echo "$b" >>"$work/bare.rates"; echo "$o" >>"$work/old.rates"
   calc "$h / $b" >>"$work/ratio.main"
@@ -84,3 +91,23 @@ printf 'cpu per record, handler/bare: %.2f (runs %s)\n' "$(median <"$work/ratio.
   "$(spread "$work/ratio.cpu")"
 printf 'ratio handler/bare: %.2f (runs %s)\n' "$(median <"$work/ratio.main")" \
   "$(spread "$work/ratio.main")"
+
+# The disk syncs a record costs, counted rather than timed (where strace is installed): a
+# short drain of each recipe against a simulator of its own.
+if command -v strace >/dev/null; then
+  records=200
+  "${bin%/bin}/bench/tavl_bench_drain" make-data "$records" "$work/count.json"
+  "$bin/mirn-sim" --port 0 --data "$work/count.json" >"$work/count-sim.out" 2>&1 &
+  count_sim=$!
+  wait_for "$work/count-sim.out" "listening on" 20
+  url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/count-sim.out" | head -n 1)
+  for recipe in bare old; do
+    program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/count-$recipe" "$url")
+    strace -f -c -e trace=fsync,fdatasync -o "$work/count-$recipe.txt" \
+      "${bin%/bin}/bench/tavl_bench_drain" "$recipe" "$url" "$program" >/dev/null
+    syncs=$(awk '$NF == "fsync" || $NF == "fdatasync" { n += $4 } END { print n + 0 }' \
+      "$work/count-$recipe.txt")
+    printf 'disk syncs per record, %s: %.2f\n' "$recipe" "$(calc "$syncs / $records")"
+  done
+  kill "$count_sim"
+fi
