@@ -186,8 +186,8 @@ void TtbTable::BuildFields() {
         if (def.Kind == TtbFieldKind::Data)
             columns.append(FDataNames.last());
     }
-    FSelectFrom = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(columns.join(u", "), QuoteIdent(FDef->TableName));
+    FSelectFrom =
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(u", "), QuoteIdent(FDef->TableName));
 }
 
 TtbField* TtbTable::FindField(const QString& name) {
@@ -472,11 +472,10 @@ QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStri
     // Searched on the covering index alone; the few rows found are put in order here rather
     // than by a sort in the engine for every record.
     tbsql::Statement select(
-        *FConnection,
-        QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 WHERE "
-                       "\"SourceList\" = ? AND \"SourceId\" IN (%2)")
-            .arg(QuoteIdent(SourceTableName(*FDef)),
-                 QStringList(ids.size(), QStringLiteral("?")).join(u", ")));
+        *FConnection, QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 WHERE "
+                                     "\"SourceList\" = ? AND \"SourceId\" IN (%2)")
+                          .arg(QuoteIdent(SourceTableName(*FDef)),
+                               QStringList(ids.size(), QStringLiteral("?")).join(u", ")));
     select.Bind(1, list);
     for (int i = 0; i < ids.size(); ++i)
         select.Bind(i + 2, ids.at(i));

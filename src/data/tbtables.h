@@ -203,9 +203,9 @@ private:
     QString FIndexName;
     bool FReadOnly = false;
     const TtbTableDef* FDef = nullptr;
-    QString FIndex;         // the resolved index name while open
-    QString FSelectFrom;    // "SELECT rowid, <data fields> FROM <table>", as row reads begin
-    QStringList FDataNames; // each field's quoted column name, empty for fields not stored
+    QString FIndex;                // the resolved index name while open
+    QString FSelectFrom;           // "SELECT rowid, <data fields> FROM <table>", as row reads begin
+    QStringList FDataNames;        // each field's quoted column name, empty for fields not stored
     mutable QString FOrderByIndex; // the index that FOrderBy was made for
     mutable QString FOrderBy;
     std::vector<std::unique_ptr<TtbField>> FFields;

@@ -29,8 +29,7 @@ QString SystemReason(const QString& what, int error) {
 // "data=journal") from none at all.
 QStringList Ext4DriverOptions(const QString& device) {
     const QString name =
-        QFileInfo(QFileInfo(QStringLiteral("/sys/dev/block/") + device).symLinkTarget())
-            .fileName();
+        QFileInfo(QFileInfo(QStringLiteral("/sys/dev/block/") + device).symLinkTarget()).fileName();
     QFile list(QStringLiteral("/proc/fs/ext4/%1/options").arg(name));
     if (name.isEmpty() || !list.open(QIODevice::ReadOnly))
         return {};

@@ -106,10 +106,10 @@ TEST(ReplaceFile, OnlyFileSystemsThatOrderDataBeforeTheRenameSkipTheSync) {
     // An ext4 folder counts as keeping files whole exactly when its device has a journal.
     struct stat st {};
     if (::stat(QDir::tempPath().toLocal8Bit().constData(), &st) == 0) {
-        const QString device = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2")
-                                             .arg(major(st.st_dev))
-                                             .arg(minor(st.st_dev)))
-                                   .symLinkTarget();
+        const QString device =
+            QFileInfo(
+                QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev)))
+                .symLinkTarget();
         const QString name = QFileInfo(device).fileName();
         if (!name.isEmpty() && QFileInfo::exists(QStringLiteral("/proc/fs/ext4/") + name)) {
             EXPECT_EQ(platform::RenameKeepsWholeFiles(QDir::tempPath()),
