@@ -112,8 +112,10 @@ TEST(ReplaceFile, OnlyFileSystemsThatOrderDataBeforeTheRenameSkipTheSync) {
                 .symLinkTarget();
         const QString name = QFileInfo(device).fileName();
         if (!name.isEmpty() && QFileInfo::exists(QStringLiteral("/proc/fs/ext4/") + name)) {
-            EXPECT_EQ(platform::RenameKeepsWholeFiles(QDir::tempPath()),
-                      QFileInfo::exists(QStringLiteral("/proc/fs/jbd2/%1-8").arg(name)))
+            const bool journal = !QDir(QStringLiteral("/proc/fs/jbd2"))
+                                      .entryList({name + QStringLiteral("-*")}, QDir::Dirs)
+                                      .isEmpty();
+            EXPECT_EQ(platform::RenameKeepsWholeFiles(QDir::tempPath()), journal)
                 << name.toStdString();
         }
     }
