@@ -172,6 +172,7 @@ void TtbTable::SetReadOnly(bool readOnly) {
 
 void TtbTable::BuildFields() {
     FFields.clear();
+    FFieldsByName.clear();
     FDef = FindTableDef(FTableName);
     FSelectFrom.clear();
     FDataNames.clear();
@@ -182,6 +183,8 @@ void TtbTable::BuildFields() {
     QStringList columns{QStringLiteral("rowid")};
     for (const TtbFieldDef& def : FDef->Fields) {
         FFields.push_back(std::make_unique<TtbField>(*this, def));
+        if (!FFieldsByName.contains(def.Name))
+            FFieldsByName.insert(def.Name, FFields.back().get());
         FDataNames.append(def.Kind == TtbFieldKind::Data ? QuoteIdent(def.Name) : QString());
         if (def.Kind == TtbFieldKind::Data)
             columns.append(FDataNames.last());
@@ -191,6 +194,9 @@ void TtbTable::BuildFields() {
 }
 
 TtbField* TtbTable::FindField(const QString& name) {
+    // Callers nearly always spell the name as the dictionary does: found without a scan.
+    if (const auto exact = FFieldsByName.constFind(name); exact != FFieldsByName.constEnd())
+        return *exact;
     for (const auto& field : FFields) {
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();

@@ -7,6 +7,7 @@
 
 #include "util/othrtns.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -209,6 +210,7 @@ private:
     mutable QString FOrderByIndex; // the index that FOrderBy was made for
     mutable QString FOrderBy;
     std::vector<std::unique_ptr<TtbField>> FFields;
+    QHash<QString, TtbField*> FFieldsByName; // the fields under their dictionary spelling
     std::unique_ptr<tbsql::Connection> FConnection;
     TtbDatabase* FDatabase = nullptr; // the database the open table came through
     TtbDataSetState FState = TtbDataSetState::dsInactive;
