@@ -167,12 +167,18 @@ private:
             find.Bind(2, 0);
             return find.Step();
         }
-        tbsql::Statement find(FRows, QStringLiteral("SELECT JexId FROM LocalJEXMasterSource "
-                                                    "WHERE SourceList = ? AND SourceId IN (?, ?)"));
-        find.Bind(1, landLine ? QStringLiteral("LandLine") : QStringLiteral("Mobile"));
-        find.Bind(2, id);
-        find.Bind(3, id.left(10));
-        return find.Step();
+        // As the handler searches: the whole id, then the id cut to the row's column.
+        for (const QString& each : {id, id.left(10)}) {
+            tbsql::Statement find(FRows, QStringLiteral("SELECT JexId FROM LocalJEXMasterSource "
+                                                        "WHERE SourceList = ? AND SourceId = ?"));
+            find.Bind(1, landLine ? QStringLiteral("LandLine") : QStringLiteral("Mobile"));
+            find.Bind(2, each);
+            if (find.Step())
+                return true;
+            if (each == id.left(10))
+                break;
+        }
+        return false;
     }
 
     void WriteRow(bool landLine, const QString& id, int empId, TDateTime utc,

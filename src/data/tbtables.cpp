@@ -475,19 +475,23 @@ QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStri
     QList<TtbStoredSource> found;
     if (SourceTableName(*FDef).isEmpty() || ids.isEmpty())
         return found;
-    // Searched on the covering index alone; the few rows found are put in order here rather
-    // than by a sort in the engine for every record.
-    tbsql::Statement select(
-        *FConnection, QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 WHERE "
-                                     "\"SourceList\" = ? AND \"SourceId\" IN (%2)")
-                          .arg(QuoteIdent(SourceTableName(*FDef)),
-                               QStringList(ids.size(), QStringLiteral("?")).join(u", ")));
-    select.Bind(1, list);
-    for (int i = 0; i < ids.size(); ++i)
-        select.Bind(i + 2, ids.at(i));
-    while (select.Step())
-        found.append({select.Column(0).toLongLong(), select.Column(1).toString(),
-                      select.Column(2).toLongLong() != 0});
+    // One exact search of the covering index per id: an IN list would make the engine build
+    // a temporary table for every record.
+    const QString sql = QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 "
+                                       "WHERE \"SourceList\" = ? AND \"SourceId\" = ?")
+                            .arg(QuoteIdent(SourceTableName(*FDef)));
+    QStringList searched;
+    for (const QString& id : ids) {
+        if (searched.contains(id))
+            continue;
+        searched.append(id);
+        tbsql::Statement select(*FConnection, sql);
+        select.Bind(1, list);
+        select.Bind(2, id);
+        while (select.Step())
+            found.append({select.Column(0).toLongLong(), select.Column(1).toString(),
+                          select.Column(2).toLongLong() != 0});
+    }
     std::sort(found.begin(), found.end(),
               [](const TtbStoredSource& a, const TtbStoredSource& b) { return a.RowId < b.RowId; });
     return found;
