@@ -147,12 +147,17 @@ void TtbField::Refuse(const QString& what) const {
         QStringLiteral("Field \"%1.%2\": %3").arg(FTable.TableName(), FDef.Name, what));
 }
 
+const QVariant& TtbField::Stored() const {
+    FTable.LoadPendingRefresh();
+    return FValue;
+}
+
 QString TtbField::AsString() const {
-    return tbstore::ToText(FDef, FValue);
+    return tbstore::ToText(FDef, Stored());
 }
 
 int TtbField::AsInteger() const {
-    if (FValue.isNull())
+    if (Stored().isNull())
         return 0;
     if (FDef.Type == TtbFieldType::Date || FDef.Type == TtbFieldType::Time)
         Refuse(QStringLiteral("a date or time is not a number"));
@@ -166,7 +171,7 @@ int TtbField::AsInteger() const {
 }
 
 TDateTime TtbField::AsDateTime() const {
-    if (FValue.isNull())
+    if (Stored().isNull())
         return 0;
     const QString text = FValue.toString();
     if (FDef.Type == TtbFieldType::Date) {

@@ -42,9 +42,9 @@ public:
     TtbFieldKind FieldKind() const { return FDef.Kind; }
     const TtbFieldDef& Def() const { return FDef; }
 
-    bool IsNull() const { return FValue.isNull(); }
+    bool IsNull() const { return Stored().isNull(); }
     // The stored form (see tbstore).
-    const QVariant& Value() const { return FValue; }
+    const QVariant& Value() const { return Stored(); }
 
     // Text fields: the text; numbers in decimal; dates and times in their stored form.
     QString AsString() const;
@@ -65,6 +65,8 @@ private:
     friend class TtbTable;
     template <typename Convert> void Write(Convert convert);
     [[noreturn]] void Refuse(const QString& what) const;
+    // The value, once a refresh the table still owes the current row has been made.
+    const QVariant& Stored() const;
 
     TtbTable& FTable;
     TtbFieldDef FDef;

@@ -350,6 +350,7 @@ bool TtbTable::LoadRow(const QString& where, const QList<QVariant>& keys) {
         select.Bind(i + 1, keys.at(i));
     if (!select.Step())
         return false;
+    FRefreshPending = false;
     FRowId = select.Column(0).toLongLong();
     int column = 1;
     for (const auto& field : FFields)
@@ -359,14 +360,24 @@ bool TtbTable::LoadRow(const QString& where, const QList<QVariant>& keys) {
 }
 
 void TtbTable::ClearValues() {
+    FRefreshPending = false;
     FRowId = 0;
     for (const auto& field : FFields)
         field->FValue = QVariant();
 }
 
+// The employee look-up refreshes before every search, which makes another row current at
+// once: the row is read again only where it is still used.
 void TtbTable::Refresh() {
     CheckActive("Refresh");
     DropPendingRow();
+    FRefreshPending = true;
+}
+
+void TtbTable::LoadPendingRefresh() {
+    if (!FRefreshPending || !Active())
+        return;
+    FRefreshPending = false;
     if (FRowId != 0 && LoadRow(QStringLiteral(" WHERE rowid = ?"), {FRowId}))
         return;
     if (!LoadRow(QString(), {}))
@@ -412,6 +423,7 @@ void TtbTable::Insert() {
     if (FReadOnly)
         Fail(QStringLiteral("read-only: rows cannot be added"));
     DropPendingRow();
+    LoadPendingRefresh(); // the row that Cancel returns to
     FSavedRowId = FRowId;
     FSavedValues.clear();
     for (const auto& field : FFields)

@@ -132,7 +132,8 @@ public:
     void Open() override;
     // Closes the file; a pending row is dropped.
     void Close() override;
-    // Reads the current row again; a pending row is dropped.
+    // Reads the current row again; a pending row is dropped. The row is read when a field is
+    // next read or a row inserted, unless a search makes another row current first.
     void Refresh() override;
 
     TtbDataSetState State() const { return FState; }
@@ -190,6 +191,7 @@ private:
     void CheckColumns();
     QString IndexOrderBy() const;
     bool LoadRow(const QString& where, const QList<QVariant>& keys);
+    void LoadPendingRefresh();
     void ClearValues();
     void BeginFieldWrite(const TtbField& field);
     void DropPendingRow();
@@ -214,7 +216,8 @@ private:
     std::unique_ptr<tbsql::Connection> FConnection;
     TtbDatabase* FDatabase = nullptr; // the database the open table came through
     TtbDataSetState FState = TtbDataSetState::dsInactive;
-    qint64 FRowId = 0; // rowid of the current row, 0 for none
+    qint64 FRowId = 0;            // rowid of the current row, 0 for none
+    bool FRefreshPending = false; // the current row is read again before its next use
     QList<QVariant> FSavedValues;
     qint64 FSavedRowId = 0;
 };

@@ -3,6 +3,7 @@
 #include "tables_fixture.h"
 #include "temp_folder.h"
 
+#include "data/sqlitefile.h"
 #include "data/tbtables.h"
 #include "data/tbtool.h"
 #include "time/tdatetime.h"
@@ -203,6 +204,33 @@ TEST_F(TableTest, FindKeySearchesTheFirstFieldOfTheIndex) {
     EXPECT_EQ(zones.FieldByName(QStringLiteral("GmtOffset")).AsDateTime(), EncodeTime(1, 0, 0, 0));
     EXPECT_FALSE(zones.FindKey(99));
     EXPECT_THROW(zones.Insert(), EDatabaseError);
+}
+
+// The employee look-up refreshes before every search: the refreshed row is read as the file
+// holds it at its next use, and a search in between makes its own row current.
+TEST_F(TableTest, ARefreshedRowIsReadAsTheFileHoldsItWhenItIsNextUsed) {
+    ImportRows(FTemp.Path(), QStringLiteral("LocalJEXMaster"),
+               "EmpId,CallerID\n7,first\n8,second\n");
+    FJexMstL.SetIndexName(QStringLiteral(" 5 - EmpId+ActualCalledInDate+ActualCalledInTime"));
+    FJexMstL.Open();
+    ASSERT_TRUE(FJexMstL.FindKey(8));
+    tbsql::Connection other(MasterFile(), tbsql::OpenMode::ReadWrite);
+    other.Exec(QStringLiteral("UPDATE LocalJEXMaster SET CallerID = 'changed' WHERE EmpId = 8"));
+    EXPECT_EQ(Field("CallerID").AsString(), "second");
+    FJexMstL.Refresh();
+    EXPECT_EQ(Field("CallerID").AsString(), "changed");
+
+    FJexMstL.Refresh();
+    ASSERT_TRUE(FJexMstL.FindKey(7));
+    EXPECT_EQ(Field("CallerID").AsString(), "first");
+
+    // A refreshed row that is gone gives way to the first row, which Cancel returns to.
+    ASSERT_TRUE(FJexMstL.FindKey(8));
+    other.Exec(QStringLiteral("DELETE FROM LocalJEXMaster WHERE EmpId = 8"));
+    FJexMstL.Refresh();
+    FJexMstL.Insert();
+    FJexMstL.Cancel();
+    EXPECT_EQ(Field("CallerID").AsString(), "first");
 }
 
 TEST_F(TableTest, LookupAndCalculatedFieldsStayEmpty) {
