@@ -9,8 +9,12 @@
 #include <QDate>
 #include <QTime>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace tbstore {
 
@@ -65,6 +69,43 @@ QVariant DateOrTimeFromText(const TtbFieldDef& def, const QString& text) {
     return QVariant(text);
 }
 
+// Zero-padded numbers joined by a separator ("2024-01-05", "09:30:00"): the stored form of
+// every date and time field of every row, written without a format parser.
+QString DigitGroups(std::initializer_list<std::pair<int, int>> groups, char16_t separator) {
+    QString text;
+    text.reserve(10);
+    for (const auto& [value, width] : groups) {
+        if (!text.isEmpty())
+            text.append(QChar(separator));
+        const qsizetype start = text.size();
+        text.resize(start + width);
+        int rest = value;
+        for (qsizetype i = start + width - 1; i >= start; --i, rest /= 10)
+            text[i] = QChar(u'0' + rest % 10);
+    }
+    return text;
+}
+
+// Reads "dddd-dd-dd" or "dd:dd:dd" without a format parser; nullopt for any other text.
+std::optional<std::array<int, 3>> DigitGroupsOf(const QString& text, int firstWidth,
+                                                char16_t separator) {
+    if (text.size() != firstWidth + 6 || text.at(firstWidth) != separator ||
+        text.at(firstWidth + 3) != separator)
+        return std::nullopt;
+    std::array<int, 3> values{};
+    const int widths[] = {firstWidth, 2, 2};
+    qsizetype at = 0;
+    for (int g = 0; g < 3; ++g, ++at) {
+        for (int i = 0; i < widths[g]; ++i, ++at) {
+            const char16_t c = text.at(at).unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            values[size_t(g)] = values[size_t(g)] * 10 + (c - u'0');
+        }
+    }
+    return values;
+}
+
 } // namespace
 
 QVariant FromText(const TtbFieldDef& def, const QString& text) {
@@ -108,12 +149,12 @@ QVariant FromDateTime(const TtbFieldDef& def, TDateTime value) {
         DecodeDate(DateOf(value), y, m, d);
         if (y == 0)
             Refuse(def, QStringLiteral("%1 is not a date of the years 1 to 9999").arg(value));
-        return QVariant(QString::asprintf("%04d-%02d-%02d", y, m, d));
+        return QVariant(DigitGroups({{y, 4}, {m, 2}, {d, 2}}, u'-'));
     }
     if (def.Type == TtbFieldType::Time && std::isfinite(value)) {
         int h = 0, mi = 0, s = 0, ms = 0;
         DecodeTime(TimeOf(value), h, mi, s, ms);
-        return QVariant(QString::asprintf("%02d:%02d:%02d", h % 24, mi, s));
+        return QVariant(DigitGroups({{h % 24, 2}, {mi, 2}, {s, 2}}, u':'));
     }
     Refuse(def, QStringLiteral("cannot take the date-time %1").arg(value));
 }
@@ -175,10 +216,16 @@ TDateTime TtbField::AsDateTime() const {
         return 0;
     const QString text = FValue.toString();
     if (FDef.Type == TtbFieldType::Date) {
+        if (const auto ymd = tbstore::DigitGroupsOf(text, 4, u'-');
+            ymd && QDate::isValid((*ymd)[0], (*ymd)[1], (*ymd)[2]))
+            return EncodeDate((*ymd)[0], (*ymd)[1], (*ymd)[2]);
         const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
         if (date.isValid())
             return EncodeDate(date.year(), date.month(), date.day());
     } else if (FDef.Type == TtbFieldType::Time) {
+        if (const auto hms = tbstore::DigitGroupsOf(text, 2, u':');
+            hms && (*hms)[0] < 24 && (*hms)[1] < 60 && (*hms)[2] < 60)
+            return EncodeTime((*hms)[0], (*hms)[1], (*hms)[2], 0);
         const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
         if (time.isValid())
             return EncodeTime(time.hour(), time.minute(), time.second(), 0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -204,6 +205,40 @@ TEST_F(TableTest, FindKeySearchesTheFirstFieldOfTheIndex) {
     EXPECT_EQ(zones.FieldByName(QStringLiteral("GmtOffset")).AsDateTime(), EncodeTime(1, 0, 0, 0));
     EXPECT_FALSE(zones.FindKey(99));
     EXPECT_THROW(zones.Insert(), EDatabaseError);
+}
+
+// Stored dates and times are read back whatever other programs wrote: a valid text as its
+// day count, anything else refused.
+TEST_F(TableTest, StoredDatesAndTimesAreReadBackOrRefused) {
+    const qint64 id = PostRow([] {});
+    tbsql::Connection other(MasterFile(), tbsql::OpenMode::ReadWrite);
+    const struct {
+        const char* Field;
+        const char* Text;
+        std::optional<TDateTime> Expected; // none: refused
+    } cases[] = {
+        {"SchDate", "0001-01-01", EncodeDate(1, 1, 1)},
+        {"SchDate", "9999-12-31", EncodeDate(9999, 12, 31)},
+        {"SchDate", "2024-02-29", EncodeDate(2024, 2, 29)},
+        {"SchDate", "2023-02-29", std::nullopt},
+        {"SchDate", "2024-1-05", std::nullopt},
+        {"SchDate", "2024/01/05", std::nullopt},
+        {"MessageReadTime", "23:59:59", EncodeTime(23, 59, 59, 0)},
+        {"MessageReadTime", "24:00:00", std::nullopt},
+        {"MessageReadTime", "12:60:00", std::nullopt},
+        {"MessageReadTime", "1a:00:00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Text);
+        other.Exec(QStringLiteral("UPDATE LocalJEXMaster SET %1 = '%2' WHERE JexId = %3")
+                       .arg(QLatin1String(c.Field), QLatin1String(c.Text))
+                       .arg(id));
+        FJexMstL.Refresh();
+        if (!c.Expected)
+            EXPECT_THROW(Field(c.Field).AsDateTime(), EDatabaseError);
+        else
+            EXPECT_EQ(Field(c.Field).AsDateTime(), *c.Expected);
+    }
 }
 
 // The employee look-up refreshes before every search: the refreshed row is read as the file
