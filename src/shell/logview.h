@@ -40,7 +40,8 @@ public:
                 Flush();
         }
         if (FEcho == TLogEcho::StandardError) {
-            std::fprintf(stderr, "%s\n", shown.toUtf8().constData());
+            const QByteArray line = shown.toUtf8() + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
             std::fflush(stderr);
         }
     }
