@@ -95,12 +95,10 @@ printf 'ratio handler/bare: %.2f (runs %s)\n' "$(median <"$work/ratio.main")" \
 # The disk syncs a record costs, counted rather than timed (where strace is installed): a
 # short drain of each recipe against a simulator of its own.
 if command -v strace >/dev/null; then
+  kill "$sim_pid"
+  rm -f "$work/sim.out" # the new simulator says where it listens
   records=200
-  "${bin%/bin}/bench/tavl_bench_drain" make-data "$records" "$work/count.json"
-  "$bin/mirn-sim" --port 0 --data "$work/count.json" >"$work/count-sim.out" 2>&1 &
-  count_sim=$!
-  wait_for "$work/count-sim.out" "listening on" 20
-  url=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/count-sim.out" | head -n 1)
+  start_sim
   for recipe in bare old; do
     program=$(TAVL_BIN="$bin" "$root/scripts/make-program-folder.sh" "$work/count-$recipe" "$url")
     strace -f -c -e trace=fsync,fdatasync -o "$work/count-$recipe.txt" \
@@ -109,5 +107,4 @@ if command -v strace >/dev/null; then
       "$work/count-$recipe.txt")
     printf 'disk syncs per record, %s: %.2f\n' "$recipe" "$(calc "$syncs / $records")"
   done
-  kill "$count_sim"
 fi
