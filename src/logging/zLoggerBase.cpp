@@ -21,7 +21,6 @@ constexpr int MaxFilesToKeepLimit = 512;
 constexpr int MaxAllowableFileSizeLimit = 10240;
 constexpr int ViewLineLimit = 300;
 constexpr int ViewLinesTrimmed = 100;
-constexpr qint64 SourcesLookIntervalMs = 1;
 
 const QString PathDelimiter = QStringLiteral("/");
 
@@ -564,16 +563,8 @@ QString TzLoggerBase::DefaultProgramFolder() {
 }
 
 // Posted messages (the window's own, and the family's once the bus has queued them) run at
-// every call. The look at the system's sources (sockets, timers: a system call) is taken at
-// most once a millisecond: looking more often finds nothing new and would cost a line more
-// than writing it.
+// every line; the system's sources are looked at no more than the pump allows, since looking
+// would cost a line more than writing it.
 void TzLoggerBase::ProcessMessages() {
-    if (!QCoreApplication::instance())
-        return;
-    if (FSourcesLooked.isValid() && FSourcesLooked.elapsed() < SourcesLookIntervalMs) {
-        QCoreApplication::sendPostedEvents();
-        return;
-    }
-    QCoreApplication::processEvents();
-    FSourcesLooked.start();
+    FPump.Run();
 }

@@ -1,10 +1,10 @@
 // What the multi-file logger and the single-file logger share.
 #pragma once
 
+#include "platform/messages.h"
 #include "util/filrtns.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -266,5 +266,5 @@ private:
     mutable QString FStampText;
     mutable qint64 FStampSecond = 0;
     mutable bool FStampWithDate = true;
-    QElapsedTimer FSourcesLooked; // when queued messages last ran with a look at the sources
+    platform::TMessagePump FPump;
 };

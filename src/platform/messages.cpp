@@ -46,4 +46,16 @@ std::unique_ptr<AppMessageHook> InstallAppMessageHook(AppMessageHookFn fn) {
     return std::make_unique<AppMessageHook>(std::move(fn));
 }
 
+void TMessagePump::Run() {
+    if (!QCoreApplication::instance())
+        return;
+    constexpr qint64 LookIntervalMs = 1;
+    if (FSourcesLooked.isValid() && FSourcesLooked.elapsed() < LookIntervalMs) {
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
+    QCoreApplication::processEvents();
+    FSourcesLooked.start();
+}
+
 } // namespace platform

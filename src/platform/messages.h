@@ -1,6 +1,7 @@
 // One window message and posting it to a window of this process.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 
@@ -62,6 +63,17 @@ private:
 };
 
 std::unique_ptr<AppMessageHook> InstallAppMessageHook(AppMessageHookFn fn);
+
+// Lets the messages of this thread run. The queued ones run at every call; the look at the
+// system's sources (sockets, timers: a system call) is taken at most once a millisecond: a
+// drain pumps messages many times a record, and looking more often finds nothing new.
+class TMessagePump {
+public:
+    void Run();
+
+private:
+    QElapsedTimer FSourcesLooked; // when the sources were last looked at
+};
 
 } // namespace platform
 

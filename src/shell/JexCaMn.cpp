@@ -388,7 +388,7 @@ void TJEXCallHandlerMainForm::FormActivate() {
 
 void TJEXCallHandlerMainForm::DisplayStatus(const QString& text) {
     FDisplay->SetText(InStatusMsgLb, text);
-    QCoreApplication::processEvents();
+    FPump.Run();
 }
 
 void TJEXCallHandlerMainForm::FlushDisplay() {
@@ -484,11 +484,11 @@ void TJEXCallHandlerMainForm::DisplayCurrentCaller() {
         FDisplay->SetText(CallerNameLb, QString());
     else
         FDisplay->SetText(CallerNameLb, EmpLastName + QStringLiteral(", ") + EmpFirstName);
-    QCoreApplication::processEvents();
+    FPump.Run();
 }
 
 void TJEXCallHandlerMainForm::ProcessMessages() {
-    QCoreApplication::processEvents();
+    FPump.Run();
 }
 
 void TJEXCallHandlerMainForm::OnGeneralMsgEvent(int GMSgType, const QString& S) {
@@ -535,10 +535,10 @@ void TJEXCallHandlerMainForm::ClearAbortedFlag() {
 
 bool TJEXCallHandlerMainForm::AbortOperation() {
     KeepAlive();
-    QCoreApplication::processEvents();
+    FPump.Run();
     if (FDataModule.Aborted)
         Aborted = true;
-    QCoreApplication::processEvents();
+    FPump.Run();
     return Aborted;
 }
 

@@ -234,6 +234,7 @@ private:
     platform::BusWindow FBusWindow;
     std::unique_ptr<platform::AppMessageHook> FAppMessageHook;
     TDisplayThrottle* FDisplay = nullptr; // child of the window
+    platform::TMessagePump FPump;         // the drain's many message pumps
     TPassView* FPassView = nullptr;       // child of the window
     std::unique_ptr<PlainTextLogView> FNrmLogView;
     std::unique_ptr<PlainTextLogView> FErrLogView;
