@@ -3,11 +3,13 @@
 # and is killed with SIGKILL at random moments, started again after each kill, then runs to
 # the end of its pass. Every record must be in LocalJEXMaster exactly once and both stored
 # positions must be at the last records.
-#   BUILD_DIR=build scripts/kill-run.sh [KILLS] [RECORDS]      (defaults 100 and 20000)
+#   BUILD_DIR=build scripts/kill-run.sh [KILLS] [RECORDS]      (defaults 100 and 50000)
+# Every kill must land while records remain: the run fails when the backlog is stored first
+# (give it more records).
 # SEED chooses the kill moments (random by default; printed so a run can be repeated).
 set -euo pipefail
 kills=${1:-100}
-records=${2:-20000}
+records=${2:-50000}
 seed=${SEED:-$RANDOM}
 RANDOM=$seed
 source "$(dirname "$0")/../bench/common.sh"
@@ -20,6 +22,7 @@ rows() { sqlite3 "$db" "SELECT count(*) FROM LocalJEXMaster"; }
 echo "kill run: $kills kills during $records records (seed $seed)"
 during=0
 for n in $(seq "$kills"); do
+  [ "$(rows)" -lt "$records" ] || break # nothing left to kill it during
   : >"$work/run.out"
   "$bin/tavl-mirn-handler" --program-dir "$program" >"$work/run.out" 2>&1 &
   handler_pid=$!
@@ -65,6 +68,7 @@ echo "kills: $kills ($during while records were still to store); rows: $total ($
   "sources: $sources ($distinctSources distinct); records met again after a kill: $again"
 echo "positions: $positions"
 ok=yes
+[ "$during" -eq "$kills" ] || { echo "only $during kills landed while records remained" >&2; ok=no; }
 [ "$total" -eq "$records" ] && [ "$distinct" -eq "$records" ] || ok=no
 [ "$sources" -eq "$records" ] && [ "$distinctSources" -eq "$records" ] || ok=no
 expected="LastGpsPatrolId=$last_mobile LastGpsPatrolId=$last_mobile LastLandLineCallId=$last_land LastLandLineCallId=$last_land "
