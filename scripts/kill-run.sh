@@ -21,6 +21,7 @@ rows() { sqlite3 "$db" "SELECT count(*) FROM LocalJEXMaster"; }
 
 echo "kill run: $kills kills during $records records (seed $seed)"
 during=0
+made=0
 for n in $(seq "$kills"); do
   [ "$(rows)" -lt "$records" ] || break # nothing left to kill it during
   : >"$work/run.out"
@@ -37,6 +38,7 @@ for n in $(seq "$kills"); do
   fi
   sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.3f", r / 32768 }')"
   kill -9 "$handler_pid"
+  made=$((made + 1))
   while kill -0 "$handler_pid" 2>/dev/null; do sleep 0.01; done
   handler_pid=
   cat "$work/run.out" >>"$work/handler.out"
@@ -64,7 +66,7 @@ last_land=$((100000 + records / 2))
 last_mobile=$((200000 + records / 2))
 positions=$(grep -h -E "LastLandLineCallId|LastGpsPatrolId" "$program/qiv/qivsys.ini" \
   "$program/data/TAVLLastUsedData.ini" | tr -d '\r' | sort | tr '\n' ' ')
-echo "kills: $kills ($during while records were still to store); rows: $total ($distinct distinct);" \
+echo "kills: $made of $kills ($during while records were still to store); rows: $total ($distinct distinct);" \
   "sources: $sources ($distinctSources distinct); records met again after a kill: $again"
 echo "positions: $positions"
 ok=yes
