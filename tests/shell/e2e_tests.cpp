@@ -620,25 +620,14 @@ TEST_F(HandlerEndToEndTest, KilledAgainAndAgainItStoresEveryRecordExactlyOnce) {
 
 namespace {
 
-class RealCyclesTest : public MainFormTest {
+class RealCyclesTest : public SimMainFormTest {
 protected:
     // The simulator serves the lists; the settings point at it; the window runs its real
     // cycles for one pass, on the real clock (the web client waits for real sockets).
     void RunOnePass(const QJsonArray& landLineCalls, const QJsonArray& gpsPatrols) {
-        const QString data = FSimFolder.Write(
-            "sim.json", MirnSimProcess::DataJson("acme", "u", "p", landLineCalls, gpsPatrols));
-        FSim = std::make_unique<MirnSimProcess>(data);
-        ASSERT_TRUE(FSim->Running()) << FSim->Error().toStdString();
-        GLbUrlWeb = FSim->BaseUrl();
-        GlbTencyName = "acme";
-        GlbUserName = "u";
-        GlbPassword = "p";
-        GlbIDHandle = "CH01";
-        GlbLandLineCallId = GlbGpsPatrolId = "0";
-        LastUsedDataIniFullFileName = FProgramFolder.DataDir() + "TAVLLastUsedData.ini";
+        ServeFromSim(landLineCalls, gpsPatrols);
         SetIniStr(CompanySysIniFileName(), CompanySysIniSection(), "LastLandLineCallId", "0");
         SetIniStr(CompanySysIniFileName(), CompanySysIniSection(), "LastGpsPatrolId", "0");
-        FForm->RealCycles = true;
         FForm->OnRestartCheck = [this] { // the pass got past its download step
             ++FRestartChecks;
             FForm->CancelBtn->click();
@@ -648,8 +637,6 @@ protected:
         RunUntilIdle();
     }
 
-    TempFolder FSimFolder;
-    std::unique_ptr<MirnSimProcess> FSim;
     int FRestartChecks = 0;
 };
 

@@ -90,21 +90,10 @@ private:
 
 // The window with its real cycles against the simulator, for one pass that ends at the
 // restart check (Cancel), on a clock that runs in real time.
-class PassViewTest : public MainFormTest {
+class PassViewTest : public SimMainFormTest {
 protected:
     void StartSim(const QJsonArray& landLineCalls, const QJsonArray& gpsPatrols) {
-        const QString data = FSimFolder.Write(
-            "sim.json", MirnSimProcess::DataJson("acme", "u", "p", landLineCalls, gpsPatrols));
-        FSim = std::make_unique<MirnSimProcess>(data);
-        ASSERT_TRUE(FSim->Running()) << FSim->Error().toStdString();
-        GLbUrlWeb = FSim->BaseUrl();
-        GlbTencyName = "acme";
-        GlbUserName = "u";
-        GlbPassword = "p";
-        GlbIDHandle = "CH01";
-        GlbLandLineCallId = GlbGpsPatrolId = "0";
-        LastUsedDataIniFullFileName = FProgramFolder.DataDir() + "TAVLLastUsedData.ini";
-        FForm->RealCycles = true;
+        ServeFromSim(landLineCalls, gpsPatrols);
         FForm->OnRestartCheck = [this] { FForm->CancelBtn->click(); };
     }
 
@@ -120,9 +109,6 @@ protected:
     }
 
     TPassView& View() { return *FForm->PassView(); }
-
-    TempFolder FSimFolder;
-    std::unique_ptr<MirnSimProcess> FSim;
 };
 
 } // namespace

@@ -100,3 +100,18 @@ bool MainFormTest::PumpUntil(const std::function<bool()>& condition) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return condition();
 }
+
+void SimMainFormTest::ServeFromSim(const QJsonArray& landLineCalls, const QJsonArray& gpsPatrols) {
+    const QString data = FSimFolder.Write(
+        "sim.json", MirnSimProcess::DataJson("acme", "u", "p", landLineCalls, gpsPatrols));
+    FSim = std::make_unique<MirnSimProcess>(data);
+    ASSERT_TRUE(FSim->Running()) << FSim->Error().toStdString();
+    GLbUrlWeb = FSim->BaseUrl();
+    GlbTencyName = "acme";
+    GlbUserName = "u";
+    GlbPassword = "p";
+    GlbIDHandle = "CH01";
+    GlbLandLineCallId = GlbGpsPatrolId = "0";
+    LastUsedDataIniFullFileName = FProgramFolder.DataDir() + "TAVLLastUsedData.ini";
+    FForm->RealCycles = true;
+}

@@ -3,9 +3,13 @@
 
 #include "data/JexDb_.h"
 #include "manual_clock.h"
+#include "mirn_sim_process.h"
 #include "platform/network.h"
 #include "program_folder.h"
 #include "shell/JexCaMn.h"
+#include "temp_folder.h"
+
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -91,4 +95,15 @@ protected:
     std::function<void(int)> FScript;
     int FWaits = 0;
     bool FRunaway = false;
+};
+
+// The window with its real cycles against a simulator that serves the lists.
+class SimMainFormTest : public MainFormTest {
+protected:
+    // Starts the simulator with the lists and points the settings (address, account, stored
+    // positions "0", the last-used-data file) and the window's cycles at it.
+    void ServeFromSim(const QJsonArray& landLineCalls, const QJsonArray& gpsPatrols);
+
+    TempFolder FSimFolder;
+    std::unique_ptr<MirnSimProcess> FSim;
 };
