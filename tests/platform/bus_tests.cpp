@@ -65,6 +65,18 @@ protected:
         return pred();
     }
 
+    // A window of class "TWin" on the test's bus that keeps the messages it receives.
+    struct CollectingWindow {
+        explicit CollectingWindow(MessageBus& bus)
+            : Window(bus, QStringLiteral("TWin"), &Receiver) {
+            QObject::connect(&Receiver, &platform::MessageReceiver::MessageReceived,
+                             [this](const TMsg& msg) { Got.append(msg); });
+        }
+        platform::MessageReceiver Receiver;
+        platform::BusWindow Window;
+        QList<TMsg> Got;
+    };
+
     TempFolder FTemp;
     QString FBusDir;
     MessageBus FBus;
@@ -212,13 +224,11 @@ TEST_F(BusTest, FindWindowMatchesClassAndCurrentCaption) {
 }
 
 TEST_F(BusTest, MalformedAndOverlongLinesAreIgnored) {
-    platform::MessageReceiver receiver;
-    platform::BusWindow window(FBus, QStringLiteral("TWin"), &receiver);
+    CollectingWindow collecting(FBus);
+    platform::BusWindow& window = collecting.Window;
+    QList<TMsg>& got = collecting.Got;
     QString error;
     ASSERT_TRUE(window.Open(QStringLiteral("W"), error));
-    QList<TMsg> got;
-    QObject::connect(&receiver, &platform::MessageReceiver::MessageReceived,
-                     [&](const TMsg& msg) { got.append(msg); });
 
     // Garbage first, then a good line on a second connection.
     {
@@ -239,13 +249,11 @@ TEST_F(BusTest, MalformedAndOverlongLinesAreIgnored) {
 // A line longer than the limit is dropped whole, never read as pieces, and its sender is cut
 // off: a good line behind it on the same connection posts nothing either.
 TEST_F(BusTest, AnOverlongLinePostsNothingAndCutsTheSenderOff) {
-    platform::MessageReceiver receiver;
-    platform::BusWindow window(FBus, QStringLiteral("TWin"), &receiver);
+    CollectingWindow collecting(FBus);
+    platform::BusWindow& window = collecting.Window;
+    QList<TMsg>& got = collecting.Got;
     QString error;
     ASSERT_TRUE(window.Open(QStringLiteral("W"), error));
-    QList<TMsg> got;
-    QObject::connect(&receiver, &platform::MessageReceiver::MessageReceived,
-                     [&](const TMsg& msg) { got.append(msg); });
     const QByteArray digits(128, '1');
     const QList<QByteArrayList> cases = {
         {digits + " 49152 7 9\n49152 1 2\n"},
@@ -278,14 +286,12 @@ TEST_F(BusTest, AnOverlongLinePostsNothingAndCutsTheSenderOff) {
 // A connection that sends nothing, or only part of a line, is closed after the idle time;
 // the window goes on listening.
 TEST_F(BusTest, SilentConnectionsAreClosedAfterTheIdleTime) {
-    platform::MessageReceiver receiver;
-    platform::BusWindow window(FBus, QStringLiteral("TWin"), &receiver);
+    CollectingWindow collecting(FBus);
+    platform::BusWindow& window = collecting.Window;
+    QList<TMsg>& got = collecting.Got;
     window.SetIdleTimeout(200);
     QString error;
     ASSERT_TRUE(window.Open(QStringLiteral("W"), error)) << error.toStdString();
-    QList<TMsg> got;
-    QObject::connect(&receiver, &platform::MessageReceiver::MessageReceived,
-                     [&](const TMsg& msg) { got.append(msg); });
     const QString path = FBusDir + QStringLiteral("/%1.sock").arg(window.Handle());
     QLocalSocket silent, partial;
     for (QLocalSocket* socket : {&silent, &partial}) {
