@@ -90,6 +90,19 @@ QByteArray TemporaryName(const QFileInfo& info) {
                                  .arg(counter++));
 }
 
+// The rule for the file system on a device, read from the mount table once per device.
+bool DeviceKeepsWholeFiles(dev_t device) {
+    static QHash<quint64, bool> known; // the handler's thread only
+    const auto cached = known.constFind(quint64(device));
+    if (cached != known.constEnd())
+        return *cached;
+    QString type;
+    QStringList options;
+    const bool whole = FindMount(device, type, options) && TypeKeepsWholeFiles(type, options);
+    known.insert(quint64(device), whole);
+    return whole;
+}
+
 } // namespace
 
 bool TypeKeepsWholeFiles(const QString& type, const QStringList& options) {
@@ -107,17 +120,8 @@ bool TypeKeepsWholeFiles(const QString& type, const QStringList& options) {
 
 bool RenameKeepsWholeFiles(const QString& folder) {
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return false;
-    static QHash<quint64, bool> known; // the handler's thread only
-    const auto cached = known.constFind(quint64(st.st_dev));
-    if (cached != known.constEnd())
-        return *cached;
-    QString type;
-    QStringList options;
-    const bool whole = FindMount(st.st_dev, type, options) && TypeKeepsWholeFiles(type, options);
-    known.insert(quint64(st.st_dev), whole);
-    return whole;
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 &&
+           DeviceKeepsWholeFiles(st.st_dev);
 }
 
 bool ReplaceFile(const QString& path, const QByteArray& bytes, TReplaceDurability durability,
@@ -134,8 +138,9 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, TReplaceDurabilit
         return false;
     }
     // Without an old file there is nothing whole to fall back on: the new one is synced.
-    const bool sync = durability == TReplaceDurability::Durable || !existed ||
-                      !RenameKeepsWholeFiles(info.absolutePath());
+    // The old file tells the device: the folder need not be looked up again.
+    const bool sync =
+        durability == TReplaceDurability::Durable || !existed || !DeviceKeepsWholeFiles(old.st_dev);
     int failure = 0;
     errno = 0;
     if ((existed && ::fchmod(fd, old.st_mode & 07777) != 0) || !WriteAll(fd, bytes) ||
