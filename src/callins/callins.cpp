@@ -292,8 +292,8 @@ void RunCycle(ICallInHost& host, const TCycleKind& kind) {
 // power cut takes back only brings the record again, and its source keeps it from a second
 // row.
 void StoreLastId(const QString& key, const QString& id) {
-    const QString productIni = CompanySysIniFileName();
-    if (QFileInfo(platform::ResolveFamilyFile(productIni)).isFile())
+    const QString productIni = platform::ResolveFamilyFile(CompanySysIniFileName());
+    if (QFileInfo(productIni).isFile())
         SetIniStr(productIni, CompanySysIniSection(), key, id,
                   platform::TReplaceDurability::WholeOnly);
     SetIniStr(LastUsedDataIniFullFileName, LastUsedSection, key, id,
