@@ -6,13 +6,11 @@
 
 #include "config/JexGLB.h"
 #include "data/JexDb_.h"
-#include "platform/files.h"
 #include "util/inifiles.h"
 #include "util/strrtns.h"
 #include "webclient/jsontext.h"
 #include "webclient/uPostLandLine.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -287,15 +285,13 @@ void RunCycle(ICallInHost& host, const TCycleKind& kind) {
 // ---- Stored positions -----------------------------------------------------------------------
 
 // The product's file keeps the position per web address and is written only where the
-// product is installed; the last-used-data file always. Both are replaced whole but without
-// waiting for the disk: the row and its source are already on disk, so a position that a
-// power cut takes back only brings the record again, and its source keeps it from a second
-// row.
+// product is installed; the last-used-data file always. Both are replaced whole, with a
+// disk sync only where the file system needs one to keep them whole: the row and its source
+// are already on disk, so a position that a power cut takes back only brings the record
+// again, and its source keeps it from a second row.
 void StoreLastId(const QString& key, const QString& id) {
-    const QString productIni = platform::ResolveFamilyFile(CompanySysIniFileName());
-    if (QFileInfo(productIni).isFile())
-        SetIniStr(productIni, CompanySysIniSection(), key, id,
-                  platform::TReplaceDurability::WholeOnly);
+    UpdateIniStr(CompanySysIniFileName(), CompanySysIniSection(), key, id,
+                 platform::TReplaceDurability::WholeOnly);
     SetIniStr(LastUsedDataIniFullFileName, LastUsedSection, key, id,
               platform::TReplaceDurability::WholeOnly);
 }

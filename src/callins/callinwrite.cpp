@@ -75,7 +75,7 @@ public:
     void DateTime(const char* field, TDateTime value) { Field(field).SetAsDateTime(value); }
 
 private:
-    TtbField& Field(const char* name) { return FTable.FieldByName(QString::fromLatin1(name)); }
+    TtbField& Field(const char* name) { return FTable.FieldByName(name); }
     TtbTable& FTable;
 };
 

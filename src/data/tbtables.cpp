@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -173,10 +174,18 @@ void TtbTable::SetReadOnly(bool readOnly) {
 void TtbTable::BuildFields() {
     FFields.clear();
     FFieldsByName.clear();
+    FFieldsByLiteral.clear();
     FDef = FindTableDef(FTableName);
     FSelectFrom.clear();
     FDataNames.clear();
     FOrderBy.clear();
+    FSourceSelect.clear();
+    FSourceInsert.clear();
+    FInsertFields.clear();
+    FInsertSql.clear();
+    FKeyIndex.clear();
+    FKeyDef = nullptr;
+    FKeySql.clear();
     if (!FDef)
         return;
     // Built once: every row read and write of a drain would otherwise quote them again.
@@ -191,6 +200,14 @@ void TtbTable::BuildFields() {
     }
     FSelectFrom =
         QStringLiteral("SELECT %1 FROM %2").arg(columns.join(u", "), QuoteIdent(FDef->TableName));
+    if (const QString sources = SourceTableName(*FDef); !sources.isEmpty()) {
+        FSourceSelect = QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 "
+                                       "WHERE \"SourceList\" = ? AND \"SourceId\" = ?")
+                            .arg(QuoteIdent(sources));
+        FSourceInsert = QStringLiteral("INSERT INTO %1 (\"JexId\", \"SourceList\", \"SourceId\") "
+                                       "VALUES (?, ?, ?)")
+                            .arg(QuoteIdent(sources));
+    }
 }
 
 TtbField* TtbTable::FindField(const QString& name) {
@@ -211,6 +228,20 @@ TtbField& TtbTable::FieldByName(const QString& name) {
         Fail(QStringLiteral("no field \"%1\"").arg(name));
     }
     return *field;
+}
+
+TtbField& TtbTable::FieldByName(const char* name) {
+    // The text is compared as well: the address alone could be a buffer used again.
+    const auto known = FFieldsByLiteral.constFind(name);
+    if (known != FFieldsByLiteral.constEnd() && std::strcmp(known->Name.constData(), name) == 0)
+        return *known->Field;
+    TtbField& field = FieldByName(QString::fromLatin1(name));
+    constexpr qsizetype MaxLiterals =
+        256; // a program has far fewer; a caller's buffers do not pile up
+    if (FFieldsByLiteral.size() >= MaxLiterals)
+        FFieldsByLiteral.clear();
+    FFieldsByLiteral.insert(name, {QByteArray(name), &field});
+    return field;
 }
 
 QString TtbTable::FileName() const {
@@ -344,8 +375,15 @@ QString TtbTable::IndexOrderBy() const {
 // Makes the first row (in index order) that matches the condition the current row; false,
 // leaving the current row, when none does.
 bool TtbTable::LoadRow(const QString& where, const QList<QVariant>& keys) {
-    tbsql::Statement select(*FConnection,
-                            FSelectFrom + where + IndexOrderBy() + QStringLiteral(" LIMIT 1"));
+    return LoadFirstRow(FirstRowQuery(where), keys);
+}
+
+QString TtbTable::FirstRowQuery(const QString& where) const {
+    return FSelectFrom + where + IndexOrderBy() + QStringLiteral(" LIMIT 1");
+}
+
+bool TtbTable::LoadFirstRow(const QString& query, const QList<QVariant>& keys) {
+    tbsql::Statement select(*FConnection, query);
     for (int i = 0; i < keys.size(); ++i)
         select.Bind(i + 1, keys.at(i));
     if (!select.Step())
@@ -387,14 +425,18 @@ void TtbTable::LoadPendingRefresh() {
 bool TtbTable::FindKey(const QVariant& value) {
     CheckActive("FindKey");
     DropPendingRow();
-    const QStringList segments = IndexSegments(FIndex);
-    if (segments.isEmpty())
-        Fail(QStringLiteral("FindKey needs an index"));
-    const TtbFieldDef* def = FDef->FindField(segments.first());
-    if (!def)
-        Fail(QStringLiteral("no field \"%1\"").arg(segments.first()));
-    const QVariant key = tbstore::FromVariant(*def, value);
-    return LoadRow(QStringLiteral(" WHERE %1 IS ?").arg(QuoteIdent(def->Name)), {key});
+    if (FKeySql.isEmpty() || FKeyIndex != FIndex) {
+        const QStringList segments = IndexSegments(FIndex);
+        if (segments.isEmpty())
+            Fail(QStringLiteral("FindKey needs an index"));
+        const TtbFieldDef* def = FDef->FindField(segments.first());
+        if (!def)
+            Fail(QStringLiteral("no field \"%1\"").arg(segments.first()));
+        FKeyDef = def;
+        FKeySql = FirstRowQuery(QStringLiteral(" WHERE %1 IS ?").arg(QuoteIdent(def->Name)));
+        FKeyIndex = FIndex;
+    }
+    return LoadFirstRow(FKeySql, {tbstore::FromVariant(*FKeyDef, value)});
 }
 
 bool TtbTable::Locate(const QString& KeyFields, const QList<QVariant>& KeyValues) {
@@ -471,7 +513,7 @@ void TtbTable::PostRow(const TtbRowSource* source) {
     if (FState != TtbDataSetState::dsInsert)
         return;
     try {
-        if (source && SourceTableName(*FDef).isEmpty())
+        if (source && FSourceInsert.isEmpty())
             Fail(QStringLiteral("the table keeps no sources of its rows"));
         if (BeforePost)
             BeforePost(*this);
@@ -485,19 +527,16 @@ void TtbTable::PostRow(const TtbRowSource* source) {
 QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStringList& ids) {
     CheckActive("FindRowSources");
     QList<TtbStoredSource> found;
-    if (SourceTableName(*FDef).isEmpty() || ids.isEmpty())
+    if (FSourceSelect.isEmpty() || ids.isEmpty())
         return found;
-    // One exact search of the covering index per id: an IN list would make the engine build
-    // a temporary table for every record.
-    const QString sql = QStringLiteral("SELECT \"JexId\", \"SourceId\", \"FromOldRow\" FROM %1 "
-                                       "WHERE \"SourceList\" = ? AND \"SourceId\" = ?")
-                            .arg(QuoteIdent(SourceTableName(*FDef)));
     QStringList searched;
     for (const QString& id : ids) {
         if (searched.contains(id))
             continue;
         searched.append(id);
-        tbsql::Statement select(*FConnection, sql);
+        // One exact search of the covering index per id: an IN list would make the engine
+        // build a temporary table for every record.
+        tbsql::Statement select(*FConnection, FSourceSelect);
         select.Bind(1, list);
         select.Bind(2, id);
         while (select.Step())
@@ -510,10 +549,7 @@ QList<TtbStoredSource> TtbTable::FindRowSources(const QString& list, const QStri
 }
 
 void TtbTable::WriteSource(qint64 rowId, const TtbRowSource& source) {
-    tbsql::Statement insert(*FConnection,
-                            QStringLiteral("INSERT INTO %1 (\"JexId\", \"SourceList\", "
-                                           "\"SourceId\") VALUES (?, ?, ?)")
-                                .arg(QuoteIdent(SourceTableName(*FDef))));
+    tbsql::Statement insert(*FConnection, FSourceInsert);
     insert.Bind(1, rowId);
     insert.Bind(2, source.List);
     insert.Bind(3, source.Id);
@@ -523,26 +559,33 @@ void TtbTable::WriteSource(qint64 rowId, const TtbRowSource& source) {
 // One INSERT (with its source, in one transaction): with synchronous commits the row is on
 // disk once it returns.
 void TtbTable::WriteRow(const TtbRowSource* source) {
-    QStringList names;
+    QList<qsizetype> stored;
     QList<QVariant> values;
     for (size_t i = 0; i < FFields.size(); ++i) {
         const TtbField& field = *FFields[i];
         if (field.FieldKind() == TtbFieldKind::Data && !field.IsNull()) {
-            names.append(FDataNames.at(qsizetype(i)));
+            stored.append(qsizetype(i));
             values.append(field.FValue);
         }
     }
-    const QString table = QuoteIdent(FDef->TableName);
-    const QString sql = names.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(table, names.join(u", "),
-                                       QStringList(names.size(), QStringLiteral("?")).join(u", "));
+    // The rows of a drain fill the same fields: their INSERT is made once.
+    if (FInsertSql.isEmpty() || stored != FInsertFields) {
+        QStringList names;
+        for (const qsizetype i : stored)
+            names.append(FDataNames.at(i));
+        const QString table = QuoteIdent(FDef->TableName);
+        FInsertSql = names.isEmpty()
+                         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, names.join(u", "),
+                                    QStringList(names.size(), QStringLiteral("?")).join(u", "));
+        FInsertFields = stored;
+    }
     std::optional<tbsql::Transaction> transaction;
     if (source)
         transaction.emplace(*FConnection);
     {
-        tbsql::Statement insert(*FConnection, sql);
+        tbsql::Statement insert(*FConnection, FInsertSql);
         for (int i = 0; i < values.size(); ++i)
             insert.Bind(i + 1, values.at(i));
         insert.Step();

@@ -153,6 +153,9 @@ public:
     // The field of that name, letter case ignored; raises EDatabaseError when the table has
     // no such field (dropping a pending row).
     TtbField& FieldByName(const QString& name);
+    // The same for a name given as a string literal: the field is remembered under the
+    // literal, so the fields of a row are filled without looking their names up each time.
+    TtbField& FieldByName(const char* name);
     TtbField* FindField(const QString& name);
     int FieldCount() const { return int(FFields.size()); }
     TtbField& Fields(int index) { return *FFields.at(size_t(index)); }
@@ -191,6 +194,8 @@ private:
     void CheckColumns();
     QString IndexOrderBy() const;
     bool LoadRow(const QString& where, const QList<QVariant>& keys);
+    QString FirstRowQuery(const QString& where) const;
+    bool LoadFirstRow(const QString& query, const QList<QVariant>& keys);
     void LoadPendingRefresh();
     void ClearValues();
     void BeginFieldWrite(const TtbField& field);
@@ -213,6 +218,18 @@ private:
     mutable QString FOrderBy;
     std::vector<std::unique_ptr<TtbField>> FFields;
     QHash<QString, TtbField*> FFieldsByName; // the fields under their dictionary spelling
+    struct TLiteralField {
+        QByteArray Name; // the literal's text when it was looked up
+        TtbField* Field;
+    };
+    QHash<const char*, TLiteralField> FFieldsByLiteral;
+    QString FSourceSelect; // the searches and inserts of the row sources; empty without them
+    QString FSourceInsert;
+    QList<qsizetype> FInsertFields; // the fields that FInsertSql stores
+    QString FInsertSql;
+    QString FKeyIndex; // the index that FKeySql and FKeyDef were made for
+    const TtbFieldDef* FKeyDef = nullptr;
+    QString FKeySql; // the first row whose key field is the value bound to it
     std::unique_ptr<tbsql::Connection> FConnection;
     TtbDatabase* FDatabase = nullptr; // the database the open table came through
     TtbDataSetState FState = TtbDataSetState::dsInactive;

@@ -150,17 +150,19 @@ QString TzLoggerBase::GetTitleInfo() const {
 
 QString TzLoggerBase::StampLinesWithDataAndTimeMsg(const QString& text) const {
     if (FStampLinesWithDataAndTime)
-        return Stamp(platform::Clock().Now(), true) + QLatin1Char(' ') + text;
+        return Stamp(true) + QLatin1Char(' ') + text;
     if (FStampLinesTimeOnly)
-        return Stamp(platform::Clock().Now(), false) + QLatin1Char(' ') + text;
+        return Stamp(false) + QLatin1Char(' ') + text;
     return text;
 }
 
-// The lines of one second share their stamp: it is made once.
-const QString& TzLoggerBase::Stamp(const QDateTime& moment, bool withDate) const {
-    const qint64 second =
-        moment.date().toJulianDay() * 86400 + moment.time().msecsSinceStartOfDay() / 1000;
+// The lines of one second share their stamp: it is made once, and the local time (the
+// zone's rules) is read only then.
+const QString& TzLoggerBase::Stamp(bool withDate) const {
+    const platform::IClock& clock = platform::Clock();
+    const qint64 second = clock.SecondsSinceEpoch();
     if (second != FStampSecond || withDate != FStampWithDate || FStampText.isEmpty()) {
+        const QDateTime moment = clock.Now();
         FStampText = withDate ? LogDateTimeStamp(moment) : LogTimeStamp(moment);
         FStampSecond = second;
         FStampWithDate = withDate;

@@ -180,7 +180,7 @@ protected:
         return LineIndentedMsg(StampLinesWithDataAndTimeMsg(labelled()));
     }
     QString StampLinesWithDataAndTimeMsg(const QString& text) const;
-    const QString& Stamp(const QDateTime& moment, bool withDate) const;
+    const QString& Stamp(bool withDate) const;
     QString LineIndentedMsg(const QString& text) const;
     QString GetLevelSpaces() const;
     QString GetLineIndentSpaces() const;

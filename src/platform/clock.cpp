@@ -35,6 +35,10 @@ QDateTime SystemClock::Now() const {
     return QDateTime::currentDateTime();
 }
 
+qint64 SystemClock::SecondsSinceEpoch() const {
+    return QDateTime::currentSecsSinceEpoch();
+}
+
 void SystemClock::WaitForEventOrTimeout(int timeoutMs) {
     timeoutMs = qMax(0, timeoutMs);
     if (!QCoreApplication::instance()) {

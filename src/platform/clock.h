@@ -20,6 +20,11 @@ public:
     // The local date and time.
     virtual QDateTime Now() const = 0;
 
+    // Whole seconds since 1970-01-01 UTC, the same instant as Now(). Cheaper than Now() on
+    // the system clock, which looks up the zone's rules: callers that only need to know
+    // whether the second changed ask this first.
+    virtual qint64 SecondsSinceEpoch() const { return Now().toSecsSinceEpoch(); }
+
     // Returns when an event arrives for this thread or after timeoutMs, whichever comes
     // first. Events that arrived are delivered before it returns.
     virtual void WaitForEventOrTimeout(int timeoutMs) = 0;
@@ -39,6 +44,7 @@ class SystemClock final : public IClock {
 public:
     quint32 TickCount() const override;
     QDateTime Now() const override;
+    qint64 SecondsSinceEpoch() const override;
     void WaitForEventOrTimeout(int timeoutMs) override;
 };
 

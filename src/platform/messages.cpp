@@ -49,7 +49,7 @@ std::unique_ptr<AppMessageHook> InstallAppMessageHook(AppMessageHookFn fn) {
 void TMessagePump::Run() {
     if (!QCoreApplication::instance())
         return;
-    constexpr qint64 LookIntervalMs = 1;
+    constexpr qint64 LookIntervalMs = 10;
     if (FSourcesLooked.isValid() && FSourcesLooked.elapsed() < LookIntervalMs) {
         QCoreApplication::sendPostedEvents();
         return;

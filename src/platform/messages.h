@@ -65,8 +65,9 @@ private:
 std::unique_ptr<AppMessageHook> InstallAppMessageHook(AppMessageHookFn fn);
 
 // Lets the messages of this thread run. The queued ones run at every call; the look at the
-// system's sources (sockets, timers: a system call) is taken at most once a millisecond: a
-// drain pumps messages many times a record, and looking more often finds nothing new.
+// system's sources (sockets, timers: a system call and the dispatcher's rounds) is taken at
+// most every 10 ms: a drain pumps messages several times a record, a record takes about a
+// millisecond, and nobody notices a bus message or a timer handled 10 ms later.
 class TMessagePump {
 public:
     void Run();

@@ -7,6 +7,7 @@
 #include "platform/replacefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 namespace {
@@ -177,10 +178,9 @@ enum class TReadResult { Missing, Read, Failed };
 
 TReadResult ReadFileBytes(const QString& path, QByteArray& content) {
     QFile file(path);
-    if (!file.exists())
-        return TReadResult::Missing;
+    // Opened first: whether it is there is asked only when that fails.
     if (!file.open(QIODevice::ReadOnly))
-        return TReadResult::Failed;
+        return file.exists() ? TReadResult::Failed : TReadResult::Missing;
     content = file.readAll();
     return file.error() == QFileDevice::NoError ? TReadResult::Read : TReadResult::Failed;
 }
@@ -295,6 +295,31 @@ std::optional<qint32> ParseInt(const QString& text) {
 
 } // namespace inifile
 
+namespace {
+
+// The values into the file named fileName, found at path (a family file already resolved).
+void WriteIniValues(const QString& fileName, const QString& path, const QString& section,
+                    const QList<QPair<QString, QString>>& values,
+                    platform::TReplaceDurability durability) {
+    for (const auto& [key, value] : values) {
+        if (const QString problem = inifile::WriteProblem(section, key, value); !problem.isEmpty())
+            throw EIniFileException(fileName, problem);
+    }
+    QByteArray content;
+    const TReadResult read = ReadFileBytes(path, content);
+    // Writing without the old lines would lose them.
+    if (read == TReadResult::Failed)
+        throw EIniFileException(path, QStringLiteral("the existing file cannot be read"));
+    QByteArray updated = content;
+    for (const auto& [key, value] : values)
+        updated = inifile::WriteValue(updated, section, key, value);
+    if (read == TReadResult::Read && updated == content)
+        return;
+    WriteFileAtomically(path, updated, durability);
+}
+
+} // namespace
+
 QString GetIniStr(const QString& fileName, const QString& section, const QString& key) {
     QByteArray content;
     if (ReadFileBytes(platform::ResolveFamilyFile(fileName), content) != TReadResult::Read)
@@ -318,22 +343,16 @@ void SetIniStr(const QString& fileName, const QString& section, const QString& k
 void SetIniValues(const QString& fileName, const QString& section,
                   const QList<QPair<QString, QString>>& values,
                   platform::TReplaceDurability durability) {
-    for (const auto& [key, value] : values) {
-        if (const QString problem = inifile::WriteProblem(section, key, value); !problem.isEmpty())
-            throw EIniFileException(fileName, problem);
-    }
+    WriteIniValues(fileName, platform::ResolveFamilyFile(fileName), section, values, durability);
+}
+
+bool UpdateIniStr(const QString& fileName, const QString& section, const QString& key,
+                  const QString& value, platform::TReplaceDurability durability) {
     const QString path = platform::ResolveFamilyFile(fileName);
-    QByteArray content;
-    const TReadResult read = ReadFileBytes(path, content);
-    // Writing without the old lines would lose them.
-    if (read == TReadResult::Failed)
-        throw EIniFileException(path, QStringLiteral("the existing file cannot be read"));
-    QByteArray updated = content;
-    for (const auto& [key, value] : values)
-        updated = inifile::WriteValue(updated, section, key, value);
-    if (read == TReadResult::Read && updated == content)
-        return;
-    WriteFileAtomically(path, updated, durability);
+    if (!QFileInfo(path).isFile())
+        return false;
+    WriteIniValues(fileName, path, section, {{key, value}}, durability);
+    return true;
 }
 
 QStringList GetIniSectionNames(const QString& fileName) {

@@ -55,6 +55,11 @@ void SetIniValues(const QString& fileName, const QString& section,
                   const QList<QPair<QString, QString>>& values,
                   platform::TReplaceDurability durability = platform::TReplaceDurability::Durable);
 
+// SetIniStr into a file that is there already: false, writing nothing, when the name is
+// not a file (another program's settings file is never made where that program is not).
+bool UpdateIniStr(const QString& fileName, const QString& section, const QString& key,
+                  const QString& value, platform::TReplaceDurability durability);
+
 // The names of the file's sections, in file order; empty when the file is missing.
 QStringList GetIniSectionNames(const QString& fileName);
 

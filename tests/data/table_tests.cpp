@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 #include <optional>
 
@@ -109,6 +111,14 @@ TEST_F(TableTest, FieldNamesAreFoundWhateverTheirLetterCase) {
     EXPECT_EQ(Stored(MasterFile(), "LocalJEXMaster", "Longitude", id).Value, "-79.3832");
     EXPECT_EQ(Field("lAtItUdE").AsString(), "43.6532");
     EXPECT_EQ(&Field("latitude"), &Field("Latitude"));
+    // A name given as characters is remembered by where they are, but read again: a buffer
+    // written over with another name finds the other field.
+    char name[] = "Latitude\0";
+    TtbField& latitude = FJexMstL.FieldByName(name);
+    EXPECT_EQ(&latitude, &Field("latitude"));
+    std::memcpy(name, "longitude", sizeof name);
+    EXPECT_EQ(&FJexMstL.FieldByName(name), &Field("Longitude"));
+    EXPECT_EQ(&FJexMstL.FieldByName(name), &FJexMstL.FieldByName("Longitude"));
 }
 
 TEST_F(TableTest, TextsAreStoredAsSingleByteTextsCutToTheirWidth) {

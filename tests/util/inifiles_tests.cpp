@@ -236,6 +236,24 @@ TEST(UtilIni, SetIniStrWritesTheFile) {
     }
 }
 
+// Another program's settings file is written where it is and never made where it is not.
+TEST(UtilIni, UpdateIniStrWritesOnlyIntoAFileThatIsThere) {
+    const TempFolder temp;
+    temp.Write(QStringLiteral("QIVSYS.INI"), "[MIRN]\r\nLast=1\r\n");
+    EXPECT_TRUE(UpdateIniStr(temp.FilePath(QStringLiteral("qivsys.ini")), QStringLiteral("MIRN"),
+                             QStringLiteral("Last"), QStringLiteral("2"),
+                             platform::TReplaceDurability::WholeOnly));
+    EXPECT_EQ(temp.Read(QStringLiteral("QIVSYS.INI")), "[MIRN]\r\nLast=2\r\n");
+    QDir(temp.Path()).mkdir(QStringLiteral("folder.ini"));
+    for (const char* name : {"none.ini", "folder.ini"}) {
+        SCOPED_TRACE(name);
+        const QString file = temp.FilePath(QString::fromLatin1(name));
+        EXPECT_FALSE(UpdateIniStr(file, QStringLiteral("MIRN"), QStringLiteral("Last"),
+                                  QStringLiteral("2"), platform::TReplaceDurability::WholeOnly));
+        EXPECT_EQ(QFileInfo(file).isFile(), false);
+    }
+}
+
 TEST(UtilIni, WrittenValuesReadBack) {
     const TempFolder temp;
     const QString file = temp.FilePath(QStringLiteral("TAVLLastUsedData.ini"));
