@@ -236,8 +236,8 @@ TtbField& TtbTable::FieldByName(const char* name) {
     if (known != FFieldsByLiteral.constEnd() && std::strcmp(known->Name.constData(), name) == 0)
         return *known->Field;
     TtbField& field = FieldByName(QString::fromLatin1(name));
-    constexpr qsizetype MaxLiterals =
-        256; // a program has far fewer; a caller's buffers do not pile up
+    // A program has far fewer literals; a caller's changing buffers do not pile up.
+    constexpr qsizetype MaxLiterals = 256;
     if (FFieldsByLiteral.size() >= MaxLiterals)
         FFieldsByLiteral.clear();
     FFieldsByLiteral.insert(name, {QByteArray(name), &field});
