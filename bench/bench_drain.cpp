@@ -168,17 +168,16 @@ private:
             return find.Step();
         }
         // As the handler searches: the whole id, then the id cut to the row's column.
-        for (const QString& each : {id, id.left(10)}) {
-            tbsql::Statement find(FRows, QStringLiteral("SELECT JexId FROM LocalJEXMasterSource "
-                                                        "WHERE SourceList = ? AND SourceId = ?"));
-            find.Bind(1, landLine ? QStringLiteral("LandLine") : QStringLiteral("Mobile"));
-            find.Bind(2, each);
-            if (find.Step())
-                return true;
-            if (each == id.left(10))
-                break;
-        }
-        return false;
+        const QString cut = id.left(10);
+        return SourceIdStored(landLine, id) || (cut != id && SourceIdStored(landLine, cut));
+    }
+
+    bool SourceIdStored(bool landLine, const QString& id) {
+        tbsql::Statement find(FRows, QStringLiteral("SELECT JexId FROM LocalJEXMasterSource "
+                                                    "WHERE SourceList = ? AND SourceId = ?"));
+        find.Bind(1, landLine ? QStringLiteral("LandLine") : QStringLiteral("Mobile"));
+        find.Bind(2, id);
+        return find.Step();
     }
 
     void WriteRow(bool landLine, const QString& id, int empId, TDateTime utc,
